@@ -1,0 +1,100 @@
+#include "app/logic/BatchConvert.h"
+
+#include "platform/FileSystem.h"
+
+namespace {
+
+size_t Utf8CharLength(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+int ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return 0;
+    int count = 0;
+    size_t position = 0;
+    while (position < text.size()) {
+        if (text.compare(position, from.size(), from) == 0) {
+            text.replace(position, from.size(), to);
+            position += to.size();
+            ++count;
+        } else {
+            position += Utf8CharLength(static_cast<unsigned char>(text[position]));
+        }
+    }
+    return count;
+}
+
+std::string OutputFolder(const std::string& sourceFolder, bool createNewFolder, const std::string& newFolderName) {
+    if (!createNewFolder || newFolderName.empty()) return sourceFolder;
+    // An absolute path plays the part a name with a drive letter plays on Windows.
+    std::string folder = newFolderName.front() == '/' ? newFolderName : sourceFolder + newFolderName;
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolder,
+                  const std::vector<std::string>& fileNames, int32_t targetIndex, bool createNewFolder,
+                  const std::string& newFolderName, ILogSink& log, ISettingsStore& settings) {
+    const CGPSFile* target = manager.GetFormat(targetIndex);
+    std::string targetExtension = target ? target->GetExtension() : std::string();
+
+    bool effectiveFlag = createNewFolder && !newFolderName.empty();
+    std::string outputFolder = OutputFolder(sourceFolder, effectiveFlag, newFolderName);
+    if (effectiveFlag) {
+        // An existing folder is simply used; one that cannot be made shows up as
+        // failed saves below.
+        platform::CreateDirectory(outputFolder.substr(0, outputFolder.size() - 1));
+    }
+    settings.WriteInt(kSettingsSection, kKeyCreateNewFolder, effectiveFlag ? 1 : 0);
+    settings.WriteText(kSettingsSection, kKeyNewFolderName, newFolderName);
+
+    for (const std::string& name : fileNames) {
+        std::string sourcePath = sourceFolder + name;
+        log.AppendLog(sourcePath);
+        log.AppendLog(kLogEllipsis);
+
+        std::unique_ptr<CGPSFile> source = manager.OpenFile(sourcePath);
+        if (!source) {
+            log.AppendLog(kLogNotRecognised);
+            log.AppendLog(kLogLineEnd);
+            continue;
+        }
+
+        std::string outputName = name;
+        ReplaceAll(outputName, source->GetExtension(), targetExtension);
+        log.AppendLog(kLogConverting);
+        log.AppendLog(outputName);
+        log.AppendLog(kLogEllipsis);
+        std::string outputPath = outputFolder + outputName;
+
+        // A file held open by another program counts as absent here; its save
+        // then fails below.
+        if (platform::CanOpenExclusive(outputPath)) {
+            log.AppendLog(kLogExists);
+            log.AppendLog(kLogLineEnd);
+            continue;
+        }
+
+        if (!manager.Convert(*source, targetIndex, outputPath)) {
+            log.AppendLog(kLogFailed);
+            return false;
+        }
+
+        int32_t expectedWayPoints = source->GetWayPointCount();
+        std::unique_ptr<CGPSFile> written = manager.OpenFile(outputPath);
+        if (!written || written->GetWayPointCount() != expectedWayPoints) {
+            log.AppendLog(kLogCheckFailed);
+            written.reset();
+            platform::DeleteFile(outputPath);
+            return false;
+        }
+        log.AppendLog(kLogSucceeded);
+        log.AppendLog(kLogLineEnd);
+    }
+    return true;
+}

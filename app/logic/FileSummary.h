@@ -1,0 +1,26 @@
+// What the main dialog shows of a file: the four counts and the waypoint and track
+// lines. Shared by the dialog and the command-line front end so both say the same.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/GPSFile.h"
+
+struct FileSummary {
+    int32_t wayPointCount = 0;
+    int32_t trackCount = 0;
+    int32_t routeCount = 0;
+    int32_t mapCount = 0;
+    std::vector<std::string> wayPointLines;  // CP950
+    std::vector<std::string> trackLines;     // CP950
+};
+
+FileSummary SummarizeFile(const CGPSFile& file);
+
+// "%d %s (%dm)" with the height truncated toward zero, or "%d %s (???m)" for an
+// unknown height; number is 1-based.
+std::string WayPointLine(int number, const GPSWayPointInfo& record);
+// "%s (%d點)"
+std::string TrackLine(const GPSTrackInfo& record);

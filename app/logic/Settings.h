@@ -1,0 +1,63 @@
+// Per-user settings: integers and texts under a section and a key.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class ISettingsStore {
+public:
+    virtual ~ISettingsStore() = default;
+    virtual int32_t ReadInt(const std::string& section, const std::string& key, int32_t fallback) const = 0;
+    virtual std::string ReadText(const std::string& section, const std::string& key,
+                                 const std::string& fallback) const = 0;
+    virtual void WriteInt(const std::string& section, const std::string& key, int32_t value) = 0;
+    virtual void WriteText(const std::string& section, const std::string& key, const std::string& value) = 0;
+};
+
+// Keeps nothing: every read yields its default. The CLI's store.
+class NullSettingsStore : public ISettingsStore {
+public:
+    int32_t ReadInt(const std::string&, const std::string&, int32_t fallback) const override { return fallback; }
+    std::string ReadText(const std::string&, const std::string&, const std::string& fallback) const override {
+        return fallback;
+    }
+    void WriteInt(const std::string&, const std::string&, int32_t) override {}
+    void WriteText(const std::string&, const std::string&, const std::string&) override {}
+};
+
+// Settings in an INI file, read when constructed and rewritten on every change
+// (the program writes a setting only a few times per user action). A missing,
+// unreadable or damaged file yields the defaults; failed writes are not reported.
+class IniSettingsStore : public ISettingsStore {
+public:
+    explicit IniSettingsStore(std::string path);
+
+    int32_t ReadInt(const std::string& section, const std::string& key, int32_t fallback) const override;
+    std::string ReadText(const std::string& section, const std::string& key,
+                         const std::string& fallback) const override;
+    void WriteInt(const std::string& section, const std::string& key, int32_t value) override;
+    void WriteText(const std::string& section, const std::string& key, const std::string& value) override;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    void Store() const;
+
+    std::string path_;
+    std::map<std::string, std::map<std::string, std::string>> sections_;
+};
+
+// $XDG_CONFIG_HOME/Orlent/Pask/<executable name>.INI (~/.config when unset).
+std::string DefaultSettingsPath(const std::string& executableName);
+// Creates the folders of a settings path that do not exist yet.
+void CreateSettingsFolder(const std::string& settingsPath);
+
+// The section and keys the program uses.
+inline constexpr char kSettingsSection[] = "Dialog";
+inline constexpr char kKeySourceFolder[] = "SrcDir";
+inline constexpr char kKeyAutoExtension[] = "AutoExt";
+inline constexpr char kKeyCreateNewFolder[] = "CreateNewFolder";
+inline constexpr char kKeyNewFolderName[] = "NewFolderName";
+// "DefConvertFormat%d" with the format id of the source.
+std::string DefaultTargetKey(int32_t sourceFormatId);

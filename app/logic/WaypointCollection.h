@@ -1,0 +1,36 @@
+// The collection run: waypoints whose names contain a keyword, gathered from many
+// files into one new MPS object.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GPSFileManager.h"
+
+struct CollectionSource {
+    std::string path;      // where to open the file
+    std::string fileName;  // the name shown and passed on as label (UTF-8, no folder)
+};
+
+struct CollectionResult {
+    std::vector<std::string> matchLines;  // "file name waypoint name", UTF-8, in list order
+    int32_t found = 0;
+    int32_t failed = 0;
+    std::unique_ptr<CGPSFile> collected;  // null when no MPS format is registered
+};
+
+// A run stops after the file at which this many matches were reached.
+constexpr int32_t kCollectionLimit = 2000;
+
+// The keyword (UTF-8) is searched byte by byte, case-sensitive, in the CP950 names;
+// an empty keyword matches every name. afterFile, when given, is told the counts
+// after each file that opened.
+CollectionResult CollectWaypoints(const CGPSFileManager& manager, const std::vector<CollectionSource>& sources,
+                                  const std::string& keyword,
+                                  const std::function<void(int32_t found, int32_t failed)>& afterFile = {});
+
+// "%d - %d" (found, failed) when something failed, else the number found.
+std::string CollectionCounterText(int32_t found, int32_t failed);

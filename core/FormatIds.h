@@ -1,0 +1,11 @@
+// Format ids of the six formats. They also choose the epoch of stored times.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kFormatIdWTR = 101;
+constexpr int32_t kFormatIdEVO = 102;
+constexpr int32_t kFormatIdMPS = 103;
+constexpr int32_t kFormatIdGDB = 104;
+constexpr int32_t kFormatIdGTM = 105;
+constexpr int32_t kFormatIdGPX = 106;

@@ -1,0 +1,83 @@
+// The interface every file format implements, and the two summary records that
+// carry waypoints and tracks out to the dialogs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Controls.h"
+
+// One waypoint's summary. Texts are zero-terminated CP950 file text.
+struct GPSWayPointInfo {
+    char name[64];
+    int32_t longitude;  // units of 360/2^32 degree, east positive
+    int32_t latitude;   // same unit, north positive
+    double height;      // metres; 1.0e25 or 9.9e24 marks an unknown height
+    char description[128];
+};
+
+// One track's summary.
+struct GPSTrackInfo {
+    char name[32];
+    int32_t pointCount;
+    int32_t reserved;  // always 0
+};
+
+// Bit patterns of the single-precision values that mark an unset height or depth.
+constexpr uint32_t kUnknownHeightBits = 0x69045951;     // 1.0e25
+constexpr uint32_t kUnknownHeightBitsAlt = 0x69030681;  // 9.9e24
+
+bool IsUnknownHeightBits(uint32_t floatBits);
+// Narrows to single precision (round to nearest) and tests for the two markers.
+bool IsUnknownHeight(double height);
+
+// Base of the six formats. Every operation has a default, so a format overrides only
+// what it has. Failures are null objects or zero results; nothing throws.
+//
+// An object is either a registry prototype (used for Load, CreateNew, GetExtension,
+// GetDescription, CanImportFrom) or holds one file's contents.
+class CGPSFile {
+public:
+    explicit CGPSFile(int32_t id = 0) : formatId(id) {}
+    CGPSFile(const CGPSFile&) = delete;
+    CGPSFile& operator=(const CGPSFile&) = delete;
+
+    virtual ~CGPSFile();
+    virtual std::unique_ptr<CGPSFile> CreateNew() const;
+    // Lower-case extension without the dot (program text).
+    virtual std::string GetExtension() const;
+    // Description shown in file filters and the target list (program text, UTF-8).
+    virtual std::string GetDescription() const;
+    // Reads a file as this format. recognised becomes 1 once the header was accepted,
+    // even if a later part fails and null is returned. Does not touch this object.
+    virtual std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const;
+    // Adds the file's structure as a new top-level item; returns it (0 when nothing added).
+    virtual TreeItem FillTree(ITreeView& tree) const;
+    virtual int32_t GetWayPointCount() const;
+    // Fills one record per waypoint in file order; 0 when records is null.
+    virtual int GetWayPoints(GPSWayPointInfo* records) const;
+    // A new array of GetWayPointCount() records (plus spare room), or empty.
+    virtual std::unique_ptr<GPSWayPointInfo[]> AllocWayPoints() const;
+    // Lists "%s %3.lf" (name, height) for every waypoint; returns the number of lines.
+    virtual int FillWayPointList(IListBox* list) const;
+    virtual int32_t GetTrackCount() const;
+    virtual int32_t GetTrackPointCount() const;
+    virtual int GetTracks(GPSTrackInfo* records) const;
+    virtual int32_t GetRouteCount() const;
+    virtual int32_t GetMapCount() const;
+    // Fills this empty object from source, copying all it takes. Nonzero on success.
+    virtual int ImportFrom(const CGPSFile& source);
+    // Nonzero when ImportFrom accepts the source's format; decided by formatId alone.
+    virtual int CanImportFrom(const CGPSFile& source) const;
+    virtual int Save(const std::string& path) const;
+    // Adds waypoint index of source; label is the source's file name or null.
+    virtual int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label);
+
+    const int32_t formatId;
+};
+
+// Reads a whole file (exclusively, as a Win32 open without sharing would). Fails on a
+// missing, empty, locked or unreadable file, a file of 4 GiB or more, and a short read.
+int ReadWholeFile(const std::string& path, std::vector<uint8_t>& data);

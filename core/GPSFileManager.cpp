@@ -1,0 +1,158 @@
+#include "core/GPSFileManager.h"
+
+#include "core/FormatIds.h"
+
+namespace {
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+constexpr char kAllFormatsText[] = "所有 GPS 檔";
+
+}  // namespace
+
+std::string FileExtension(const std::string& path) {
+    size_t nameStart = path.find_last_of('/');
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) return {};
+    return path.substr(dot + 1);
+}
+
+CGPSFileManager::CGPSFileManager() : CGPSFileManager(CreateFormatPrototypes()) {}
+
+CGPSFileManager::CGPSFileManager(std::vector<std::unique_ptr<CGPSFile>> prototypes) {
+    for (auto& prototype : prototypes) {
+        if (prototype && GetFormatCount() < kMaxFormats) formats_.push_back(std::move(prototype));
+    }
+}
+
+const CGPSFile* CGPSFileManager::GetFormat(int32_t index) const {
+    if (index < 0 || index >= GetFormatCount()) return nullptr;
+    return formats_[static_cast<size_t>(index)].get();
+}
+
+std::string CGPSFileManager::FilterEntry(const CGPSFile& format) const {
+    std::string pattern = "*." + format.GetExtension();
+    return format.GetDescription() + " (" + pattern + ")|" + pattern + "|";
+}
+
+std::string CGPSFileManager::GetOpenFilter() const {
+    std::string filter;
+    if (formats_.size() > 1) {
+        std::string shown, patterns;
+        for (size_t i = 0; i < formats_.size(); ++i) {
+            std::string pattern = "*." + formats_[i]->GetExtension();
+            shown += (i ? "," : "") + pattern;
+            patterns += (i ? ";" : "") + pattern;
+        }
+        filter += std::string(kAllFormatsText) + " (" + shown + ")|" + patterns + "|";
+    }
+    for (const auto& format : formats_) filter += FilterEntry(*format);
+    return filter;
+}
+
+std::string CGPSFileManager::GetSaveFilter() const {
+    std::string filter;
+    for (const auto& format : formats_) {
+        if (format->formatId == kFormatIdMPS) filter += FilterEntry(*format);
+    }
+    return filter;
+}
+
+std::unique_ptr<CGPSFile> CGPSFileManager::OpenFile(const std::string& path) const {
+    std::string extension = FileExtension(path);
+    const CGPSFile* tried = nullptr;
+    if (!extension.empty()) {
+        for (const auto& format : formats_) {
+            if (!EqualIgnoringAsciiCase(format->GetExtension(), extension)) continue;
+            int recognised = 0;
+            std::unique_ptr<CGPSFile> file = format->Load(path, recognised);
+            if (file) return file;
+            if (recognised) return nullptr;
+            tried = format.get();
+            break;
+        }
+    }
+    for (const auto& format : formats_) {
+        if (format.get() == tried) continue;
+        int recognised = 0;
+        std::unique_ptr<CGPSFile> file = format->Load(path, recognised);
+        if (file) return file;
+        if (recognised) return nullptr;
+    }
+    return nullptr;
+}
+
+int CGPSFileManager::FillTargetList(const CGPSFile& source, IComboBox* combo, int32_t defaultIndex) const {
+    if (!combo) return 0;
+    combo->Clear();
+    int added = 0;
+    int selected = 0;
+    for (int32_t j = 0; j < GetFormatCount(); ++j) {
+        const CGPSFile& target = *formats_[static_cast<size_t>(j)];
+        if (target.formatId == source.formatId) continue;
+        if (!target.CanImportFrom(source) && !FindIntermediate(source, target)) continue;
+        std::string pattern = "*." + target.GetExtension();
+        combo->Append(target.GetDescription() + " (" + pattern + ")", j);
+        if (j == defaultIndex) selected = added;
+        ++added;
+    }
+    if (added > 0) combo->Select(selected);
+    return added;
+}
+
+const CGPSFile* CGPSFileManager::FindIntermediate(const CGPSFile& source, const CGPSFile& target) const {
+    for (const auto& format : formats_) {
+        if (format->formatId == source.formatId) continue;
+        if (format->CanImportFrom(source) && target.CanImportFrom(*format)) return format.get();
+    }
+    return nullptr;
+}
+
+int CGPSFileManager::Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath) const {
+    const CGPSFile* prototype = GetFormat(targetIndex);
+    if (!prototype) return 0;
+    std::unique_ptr<CGPSFile> target = prototype->CreateNew();
+    if (!target) return 0;
+    int ok = target->CanImportFrom(source) ? target->ImportFrom(source) : ImportThrough(source, *target);
+    if (ok) ok = target->Save(outputPath);
+    return ok ? 1 : 0;
+}
+
+int CGPSFileManager::ImportThrough(const CGPSFile& source, CGPSFile& target) const {
+    const CGPSFile* intermediate = FindIntermediate(source, target);
+    if (!intermediate) return 0;
+    std::unique_ptr<CGPSFile> middle = intermediate->CreateNew();
+    if (!middle) return 0;
+    int ok = middle->ImportFrom(source);
+    if (ok) ok = target.ImportFrom(*middle);
+    return ok ? 1 : 0;
+}
+
+int CGPSFileManager::ImportWayPointThrough(const CGPSFile& source, CGPSFile& target, int32_t index,
+                                           const char* label) const {
+    const CGPSFile* intermediate = FindIntermediate(source, target);
+    if (!intermediate) return 0;
+    std::unique_ptr<CGPSFile> middle = intermediate->CreateNew();
+    if (!middle) return 0;
+    int ok = middle->ImportWayPoints(source, index, label);
+    if (ok) ok = target.ImportWayPoints(*middle, 0, nullptr);
+    return ok ? 1 : 0;
+}
+
+std::unique_ptr<CGPSFile> CGPSFileManager::CreateCollectTarget() const {
+    for (const auto& format : formats_) {
+        if (format->formatId == kFormatIdMPS) return format->CreateNew();
+    }
+    return nullptr;
+}

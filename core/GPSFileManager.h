@@ -1,0 +1,57 @@
+// The registry of formats: probing files, offering targets and routing conversions,
+// directly or through exactly one intermediate format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Controls.h"
+#include "core/GPSFile.h"
+
+// The registry prototypes of the six formats, in registry order (MPS, GDB, GPX, EVO,
+// WTR, GTM). The registry index is stored in settings, so the order is fixed.
+std::vector<std::unique_ptr<CGPSFile>> CreateFormatPrototypes();
+
+class CGPSFileManager {
+public:
+    static constexpr int32_t kMaxFormats = 8;
+
+    // Registers every format of the program.
+    CGPSFileManager();
+    // Registers the given prototypes (at most kMaxFormats), for tests.
+    explicit CGPSFileManager(std::vector<std::unique_ptr<CGPSFile>> prototypes);
+    CGPSFileManager(const CGPSFileManager&) = delete;
+    CGPSFileManager& operator=(const CGPSFileManager&) = delete;
+
+    int32_t GetFormatCount() const { return static_cast<int32_t>(formats_.size()); }
+    // The prototype at a registry index, or null.
+    const CGPSFile* GetFormat(int32_t index) const;
+
+    // "shown text|pattern|" entries: all formats first, then each format.
+    std::string GetOpenFilter() const;
+    // The entries of the MPS format only.
+    std::string GetSaveFilter() const;
+
+    // The extension picks the prototype asked first; the content decides. A prototype
+    // that recognises the header but fails on the rest ends the probing with null.
+    std::unique_ptr<CGPSFile> OpenFile(const std::string& path) const;
+    // Offers every format the source reaches directly or through one intermediate;
+    // selects defaultIndex when offered, else the first. Returns the number offered.
+    int FillTargetList(const CGPSFile& source, IComboBox* combo, int32_t defaultIndex) const;
+    int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath) const;
+    int ImportThrough(const CGPSFile& source, CGPSFile& target) const;
+    int ImportWayPointThrough(const CGPSFile& source, CGPSFile& target, int32_t index, const char* label) const;
+    std::unique_ptr<CGPSFile> CreateCollectTarget() const;
+
+private:
+    // The first prototype in registry order that imports source and that target imports.
+    const CGPSFile* FindIntermediate(const CGPSFile& source, const CGPSFile& target) const;
+    std::string FilterEntry(const CGPSFile& format) const;
+
+    std::vector<std::unique_ptr<CGPSFile>> formats_;
+};
+
+// The extension of a path's file-name part (after its last dot), or empty.
+std::string FileExtension(const std::string& path);

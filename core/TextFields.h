@@ -1,0 +1,27 @@
+// Cutting texts to fixed fields without splitting a character, and the UTF-8 to
+// system code page conversion the MapSource and GPX code share.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Length of the longest prefix of CP950 text of at most maxBytes bytes that does not
+// end in the first byte of a two-byte character.
+size_t Cp950FitLength(std::string_view text, size_t maxBytes);
+std::string CutCp950(std::string_view text, size_t maxBytes);
+// Same for UTF-8: never ends in the middle of a character.
+size_t Utf8FitLength(std::string_view text, size_t maxBytes);
+std::string CutUtf8(std::string_view text, size_t maxBytes);
+
+// Copies CP950 text into a zero-terminated field of fieldSize bytes, cut to fit;
+// the rest of the field is zero-filled.
+void CopyCp950Field(char* field, size_t fieldSize, std::string_view text);
+// Text of a field that may lack its zero byte: everything up to the first zero.
+std::string FieldText(const char* field, size_t fieldSize);
+
+// UTF-8 text (of one to three bytes a character) to CP950, zero-terminated within
+// outputSize bytes. Text that is not such UTF-8 is taken to be CP950 already and
+// copied unchanged, cut to fit. At most 127 UTF-16 units are converted. Returns 1.
+int Utf8ToAnsi(char* output, size_t outputSize, const char* input);
+std::string Utf8ToAnsi(const char* input, size_t outputSize);

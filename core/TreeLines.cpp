@@ -1,0 +1,116 @@
+#include "core/TreeLines.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/DateTime.h"
+#include "core/GPSFile.h"
+#include "core/TextFields.h"
+
+namespace {
+
+constexpr uint32_t kInvalidTime = 0xFFFFFFFF;
+constexpr size_t kTimeValueBuffer = 256;
+constexpr size_t kPrefixLength = 16;
+
+std::string FormatV(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatV(format, args);
+    va_end(args);
+    return text;
+}
+
+TreeItem AddCutLine(ITreeView& tree, TreeItem parent, size_t bufferSize, const std::string& text) {
+    return tree.InsertItem(parent, CutCp950(text, bufferSize - 1));
+}
+
+}  // namespace
+
+TreeItem AddFormattedLine(ITreeView& tree, TreeItem parent, size_t bufferSize, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatV(format, args);
+    va_end(args);
+    return AddCutLine(tree, parent, bufferSize, text);
+}
+
+TreeItem AddNumberLine(ITreeView& tree, TreeItem parent, const char* label, uint32_t value) {
+    return AddCutLine(tree, parent, kShortLineBuffer, Format("%s = %u", label, value));
+}
+
+TreeItem AddTextLine(ITreeView& tree, TreeItem parent, const char* label, const char* text, bool utf8) {
+    if (utf8) {
+        std::string converted = Utf8ToAnsi(text ? text : "", kShortLineBuffer);
+        return AddCutLine(tree, parent, kLongLineBuffer, Format("%s = %s", label, converted.c_str()));
+    }
+    return AddCutLine(tree, parent, kLongLineBuffer, Format("%s = %s", label, text ? text : "(null)"));
+}
+
+TreeItem AddRawTextLine(ITreeView& tree, TreeItem parent, const char* label, const char* text) {
+    return AddCutLine(tree, parent, kLongLineBuffer, Format("%s = %s", label, text ? text : "(null)"));
+}
+
+TreeItem AddFloatLine(ITreeView& tree, TreeItem parent, float value, const char* label) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (IsUnknownHeightBits(bits)) {
+        return AddCutLine(tree, parent, kShortLineBuffer, Format("%s = Undefined (0x%08X)", label, bits));
+    }
+    return AddCutLine(tree, parent, kShortLineBuffer, Format("%s = %f", label, static_cast<double>(value)));
+}
+
+TreeItem AddDumpLine(ITreeView& tree, TreeItem parent, const char* label, const uint8_t* bytes, size_t count) {
+    std::string text = Format("%s = ", label);
+    for (size_t i = 0; i < count; ++i) text += Format("%02X ", bytes[i]);
+    return AddCutLine(tree, parent, kShortLineBuffer, text);
+}
+
+TreeItem AddPrefixLine(ITreeView& tree, TreeItem parent, const uint8_t* bytes) {
+    std::string text = "Prefix = ";
+    for (size_t i = 0; i < kPrefixLength; ++i) {
+        text += (i >= 1 && i <= 3) ? Format("%c ", bytes[i]) : Format("%02X ", bytes[i]);
+    }
+    return AddCutLine(tree, parent, kShortLineBuffer, text);
+}
+
+TreeItem AddCoordinateLine(ITreeView& tree, TreeItem parent, const char* label, int32_t raw) {
+    uint32_t unsignedRaw = static_cast<uint32_t>(raw);
+    double degrees = static_cast<double>(unsignedRaw) * 360.0 / 4294967295.0;
+    return AddCutLine(tree, parent, kShortLineBuffer, Format("%s = %.5f (0x%08X)", label, degrees, unsignedRaw));
+}
+
+TreeItem AddTimeLine(ITreeView& tree, TreeItem parent, const char* label, uint32_t seconds, int32_t formatId) {
+    std::string value;
+    if (seconds == kInvalidTime) {
+        value = Format("0x%08X (Invalid)", seconds);
+    } else {
+        DateTimeRecord record;
+        SecondsToDateTime(seconds, record, formatId, true);
+        value = Format("0x%08X (%02d:%02d:%02d, %d/%d/%d)", seconds, record.hour, record.minute, record.second,
+                       record.year, record.month, record.day);
+    }
+    value = CutCp950(value, kTimeValueBuffer - 1);
+    return AddCutLine(tree, parent, kLongLineBuffer, Format("%s = %s", label, value.c_str()));
+}
+
+TreeItem AddIconLine(ITreeView& tree, TreeItem parent, uint16_t code, const SymbolTable& table) {
+    const SymbolRow* row = FindSymbol(table, 0, code);
+    const char* name = row ? SymbolNameCp950(table, *row).c_str() : "???";
+    return AddCutLine(tree, parent, kIconLineBuffer, Format("Icon = %s (0x%04X)", name, code));
+}

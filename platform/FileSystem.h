@@ -1,0 +1,56 @@
+// Stand-in for the handful of Win32 file calls the formats and the batch rely on.
+// Every open takes an exclusive advisory lock (flock), so that two openers of the
+// same file behave as two Win32 openers with share mode 0: the second one fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Files of this size or larger are refused: the formats address files with 32-bit sizes.
+constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
+
+enum class ReadResult { Ok, CannotOpen, Empty, TooLarge, ReadFailed };
+
+// Reads a whole existing file while holding an exclusive lock on it.
+ReadResult ReadExclusive(const std::string& path, std::vector<uint8_t>& data);
+
+// True when the file exists and could be opened for reading without sharing;
+// a file locked by another opener counts as absent.
+bool CanOpenExclusive(const std::string& path);
+
+// Creates or replaces a file and holds an exclusive lock on it until closed.
+// Writes either complete or mark the writer failed; Close reports the sum of it.
+class ExclusiveFileWriter {
+public:
+    ExclusiveFileWriter() = default;
+    ~ExclusiveFileWriter();
+    ExclusiveFileWriter(const ExclusiveFileWriter&) = delete;
+    ExclusiveFileWriter& operator=(const ExclusiveFileWriter&) = delete;
+
+    // Opens without truncating, takes the lock, then truncates: a file locked by
+    // someone else is left untouched.
+    bool Open(const std::string& path);
+    bool Write(const void* data, size_t size);
+    bool Write(const std::vector<uint8_t>& data) { return Write(data.data(), data.size()); }
+    bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+    // Closes the file; false if the open or any write failed, or the close did.
+    bool Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+// Writes a whole file in one go; false on any failure. The partly written file is left.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
+
+bool DeleteFile(const std::string& path);
+// Creates one directory level; false if it could not be created (also when it exists).
+bool CreateDirectory(const std::string& path);
+
+}  // namespace platform
