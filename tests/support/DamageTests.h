@@ -1,0 +1,22 @@
+// Robustness checks every reader must pass: the same valid file cut at every length
+// and with bytes flipped at every position is read or refused, never a crash or an
+// out-of-bounds read (the sanitizer build turns those into failures).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/GPSFile.h"
+
+struct DamageReport {
+    size_t truncationsLoaded = 0;  // cut files that still loaded
+    size_t flipsLoaded = 0;        // flipped files that still loaded
+};
+
+// Loads every cut of valid (lengths 0 to size-1) and every single-byte change (each
+// position XOR 0xFF, XOR 0x80 and set to 0xFF) through prototype.Load; every object that loads
+// is also asked for its summaries and its tree. Files are written under a temporary
+// folder with the given extension.
+DamageReport ExerciseDamagedCopies(const CGPSFile& prototype, const std::vector<uint8_t>& valid,
+                                   const std::string& extension);
