@@ -1,0 +1,174 @@
+// CGDBFile, the Garmin MapSource GDB format (id 104), and its waypoint and track
+// chunks. Other formats read a GDB object through WayPointList(), TrackList(),
+// Header(), RouteList() and MapList(). Optional values that a chunk leaves out are 0.
+// Texts are UTF-8 when the chunk's isUtf8 is set (file version above 108, and every
+// chunk this program builds), else CP950; GetInfo gives the CP950 summary either way.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/GPSFile.h"
+#include "formats/mps/MPSChunk.h"
+
+class CMPSChunkWayPoint;
+class CMPSChunkTrack;
+
+// The version every GDB file we write carries in its 'D' chunk (UTF-8 texts).
+constexpr uint16_t kGDBWriteVersion = 109;
+// The 'A' chunk version written with it.
+constexpr uint16_t kGDBWriteVersion41 = 613;
+
+// 'W': one waypoint; the layout depends on the file version (HasURL above 108).
+class CGDBChunkWayPoint : public CMPSChunk {
+public:
+    TreeItem AddToTree(ITreeView& tree, TreeItem parent) const override;
+    int Parse(CMPSChunk& chunk, uint16_t version);
+    // Encodes the members in the version-109 layout (HasURL always present); sets
+    // isUtf8. Returns 1.
+    int Build();
+    // The summary record: texts converted to CP950 when isUtf8, cut to the fields.
+    void GetInfo(GPSWayPointInfo& info) const;
+
+    std::string Name;
+    uint32_t Opaque4 = 0;
+    std::string OpaqueText1;
+    std::array<uint8_t, 22> Opaque22{};
+    int32_t Latitude = 0;
+    int32_t Longitude = 0;
+    uint8_t HeightDefined = 0;
+    double Height = 0.0;  // 0 when HeightDefined is 0
+    std::string Description;
+    uint8_t WarningDefined = 0;
+    double Warning = 0.0;
+    uint32_t Display = 0;
+    uint32_t Color = 0;
+    uint16_t Icon = 0;
+    std::array<uint8_t, 3> Opaque3{};
+    std::string OpaqueText2;
+    std::array<uint8_t, 2> Opaque2{};
+    uint8_t DepthDefined = 0;
+    double Depth = 0.0;
+    std::array<uint8_t, 7> Opaque7{};
+    uint32_t HasURL = 0;
+    std::string URL;
+    uint16_t Category = 0;
+    uint8_t TempatureDefined = 0;
+    double Tempature = 0.0;
+    uint8_t TimeDefined = 0;
+    uint32_t Time = 0;  // seconds since 1970-01-01 UTC
+    int isUtf8 = 0;
+};
+
+// One decoded GDB track point; values the file leaves out are 0.
+struct CGDBTrackPoint {
+    int32_t Latitude = 0;
+    int32_t Longitude = 0;
+    uint8_t HeightDefined = 0;
+    double Height = 0.0;
+    uint8_t TimeDefined = 0;
+    uint32_t Time = 0;
+    uint8_t Opaque1 = 0;
+    uint8_t TempatureDefined = 0;
+    double Tempature = 0.0;
+};
+
+// 'T': one track with its points decoded (their length varies with their flags).
+class CGDBChunkTrack : public CMPSChunk {
+public:
+    TreeItem AddToTree(ITreeView& tree, TreeItem parent) const override;
+    int Parse(CMPSChunk& chunk, uint16_t version);
+    // Encodes the members in the version-109 layout from points; sets isUtf8. Returns 1.
+    int Build();
+
+    uint32_t PointCount() const { return static_cast<uint32_t>(points.size()); }
+
+    std::string Name;
+    uint8_t ShowOnGPS = 0;
+    uint32_t Color = 0;
+    std::vector<CGDBTrackPoint> points;
+    uint32_t HasURL = 0;
+    std::optional<std::string> URL;  // absent when HasURL is 0 in a UTF-8 chunk
+    int isUtf8 = 0;
+};
+
+class CGDBWayPoint : public CMPSChunkList<CGDBChunkWayPoint> {
+public:
+    int ReadWayPointChunks(const uint8_t*& cursor, uint32_t& remaining, uint16_t version);
+    TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
+};
+
+class CGDBTrack : public CMPSChunkList<CGDBChunkTrack> {
+public:
+    int ReadTrackChunks(const uint8_t*& cursor, uint32_t& remaining, uint16_t version);
+    TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
+};
+
+// Magic, 'D' and 'A' chunks and the "MapSource" tag.
+class CGDBHeader {
+public:
+    virtual ~CGDBHeader() = default;
+    int ReadHeader(const uint8_t*& cursor, uint32_t& remaining);
+    // Rebuilds the header chunks with versions 109 and 613 and writes the header.
+    void WriteHeader(CMapSourceWriter& writer);
+    TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
+
+    // The 'D' version; decides the layout of every chunk that follows.
+    uint16_t Version() const { return header44.Version; }
+
+    CMPSChunkHeader44 header44;
+    CMPSChunkHeader41 header41;
+};
+
+class CGDBFile : public CGPSFile {
+public:
+    CGDBFile();
+    ~CGDBFile() override;
+
+    std::unique_ptr<CGPSFile> CreateNew() const override;
+    std::string GetExtension() const override;
+    std::string GetDescription() const override;
+    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
+    TreeItem FillTree(ITreeView& tree) const override;
+    int32_t GetWayPointCount() const override;
+    int GetWayPoints(GPSWayPointInfo* records) const override;
+    int32_t GetTrackCount() const override;
+    int32_t GetTrackPointCount() const override;
+    int GetTracks(GPSTrackInfo* records) const override;
+    int32_t GetRouteCount() const override;
+    int32_t GetMapCount() const override;
+    int ImportFrom(const CGPSFile& source) override;
+    int CanImportFrom(const CGPSFile& source) const override;
+    int Save(const std::string& path) const override;
+    int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) override;
+
+    // Parses a whole file image; null when it is not a GDB file (recognised left
+    // alone) or is damaged after the header (recognised = 1).
+    static std::unique_ptr<CGDBFile> FromBytes(const uint8_t* data, uint32_t size, int& recognised);
+
+    const CGDBWayPoint& WayPointList() const { return wayPoints_; }
+    const CGDBTrack& TrackList() const { return tracks_; }
+    const CGDBHeader& Header() const { return header_; }
+    const CMPSRoute& RouteList() const { return routes_; }
+    const CMPSMap& MapList() const { return maps_; }
+
+private:
+    CGDBWayPoint wayPoints_;
+    CGDBTrack tracks_;
+    mutable CGDBHeader header_;  // Save rebuilds its chunks
+    CMPSRoute routes_;
+    CMPSMap maps_;
+};
+
+// The import conversions, shared with whoever needs a GDB chunk from an MPS one.
+// label may be null. Each returns the built chunk, or null.
+std::unique_ptr<CGDBChunkWayPoint> GDBWayPointFromMPS(const CMPSChunkWayPoint& source, const char* label);
+std::unique_ptr<CGDBChunkTrack> GDBTrackFromMPS(const CMPSChunkTrack& source);
+std::unique_ptr<CGDBChunkWayPoint> GDBWayPointFromGDB(const CGDBChunkWayPoint& source, const char* label);
+// CP950 text to UTF-8 as the GDB import converts it: at most 63 bytes, cut at a
+// character boundary.
+std::string GDBTextToUtf8(const std::string& cp950);
