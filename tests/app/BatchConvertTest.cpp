@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/logic/BatchConvert.h"
+#include "core/FormatIds.h"
+#include "support/FakeFormat.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+constexpr int32_t kMps = 0, kGdb = 1, kGpx = 2;
+
+class StringLog : public ILogSink {
+public:
+    void AppendLog(const std::string& text) override { text_ += text; }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+class MapSettings : public ISettingsStore {
+public:
+    int32_t ReadInt(const std::string& s, const std::string& k, int32_t fallback) const override {
+        auto it = values.find(s + "/" + k);
+        return it == values.end() ? fallback : std::stoi(it->second);
+    }
+    std::string ReadText(const std::string& s, const std::string& k, const std::string& fallback) const override {
+        auto it = values.find(s + "/" + k);
+        return it == values.end() ? fallback : it->second;
+    }
+    void WriteInt(const std::string& s, const std::string& k, int32_t v) override { values[s + "/" + k] = std::to_string(v); }
+    void WriteText(const std::string& s, const std::string& k, const std::string& v) override { values[s + "/" + k] = v; }
+    std::map<std::string, std::string> values;
+};
+
+class BatchConvertTest : public ::testing::Test {
+protected:
+    BatchConvertTest() : manager(FakeRegistryPrototypes()) {}
+
+    void WriteFake(const std::string& name, int32_t id, std::vector<std::string> names) {
+        WriteTextFile(dir.File(name), FakeFileText(id, names));
+    }
+    bool Run(const std::vector<std::string>& files, int32_t target, bool newFolder = false,
+             const std::string& folderName = "") {
+        return BatchConvert(manager, dir.Path(), files, target, newFolder, folderName, log, settings);
+    }
+
+    TempDir dir;
+    CGPSFileManager manager;
+    StringLog log;
+    MapSettings settings;
+};
+
+TEST_F(BatchConvertTest, LogsOneLinePerFileForEveryOutcomeThatGoesOn) {
+    WriteFake("a.mps", kFormatIdMPS, {"A", "B"});
+    WriteFake("b.mps", kFormatIdMPS, {"C"});
+    WriteFake("b.gdb", kFormatIdGDB, {});  // the output of b.mps exists already
+    WriteTextFile(dir.File("c.mps"), "not a GPS file");
+
+    EXPECT_TRUE(Run({"a.mps", "b.mps", "c.mps"}, kGdb));
+
+    std::string p = dir.Path();
+    EXPECT_EQ(log.Text(), p + "a.mps...轉檔...a.gdb...成功!\r\n" +
+                              p + "b.mps...轉檔...b.gdb...檔案已存在, 省略!\r\n" +
+                              p + "c.mps...不認得此檔!\r\n");
+    std::vector<uint8_t> written = ReadFile(dir.File("a.gdb"));
+    EXPECT_EQ(std::string(written.begin(), written.end()), FakeFileText(kFormatIdGDB, {"A", "B"}));
+    EXPECT_EQ(ReadFile(dir.File("b.gdb")).size(), FakeFileText(kFormatIdGDB, {}).size()) << "never overwritten";
+}
+
+TEST_F(BatchConvertTest, EndsAtAFailedConversionWithoutALineEnd) {
+    // A GPX file cannot reach MPS: the batch stops there and c.gdb is never tried.
+    WriteFake("a.gdb", kFormatIdGDB, {"A"});
+    WriteFake("b.gpx", kFormatIdGPX, {"B"});
+    WriteFake("c.gdb", kFormatIdGDB, {"C"});
+
+    EXPECT_FALSE(Run({"a.gdb", "b.gpx", "c.gdb"}, kMps));
+
+    std::string p = dir.Path();
+    EXPECT_EQ(log.Text(), p + "a.gdb...轉檔...a.mps...成功!\r\n" + p + "b.gpx...轉檔...b.mps...失敗!");
+    EXPECT_FALSE(FileExists(dir.File("c.mps")));
+}
+
+TEST_F(BatchConvertTest, DeletesAnOutputThatReadsBackWithAnotherWayPointCount) {
+    auto prototypes = FakeRegistryPrototypes();
+    static_cast<FakeFormat&>(*prototypes[kGdb]).loseWayPointOnSave = true;
+    CGPSFileManager lossy(std::move(prototypes));
+    WriteFake("a.mps", kFormatIdMPS, {"A", "B"});
+    WriteFake("b.mps", kFormatIdMPS, {"C"});
+
+    EXPECT_FALSE(BatchConvert(lossy, dir.Path(), {"a.mps", "b.mps"}, kGdb, false, "", log, settings));
+
+    EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.gdb...結果有問題, 刪除!");
+    EXPECT_FALSE(FileExists(dir.File("a.gdb")));
+    EXPECT_FALSE(FileExists(dir.File("b.gdb")));
+}
+
+TEST_F(BatchConvertTest, AnOutputHeldByAnotherOpenerCountsAsAbsentAndFailsToSave) {
+    WriteFake("a.mps", kFormatIdMPS, {"A"});
+    WriteFake("a.gdb", kFormatIdGDB, {"old"});
+    FileLock lock(dir.File("a.gdb"));
+    ASSERT_TRUE(lock.Held());
+
+    EXPECT_FALSE(Run({"a.mps"}, kGdb));
+
+    EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.gdb...失敗!");
+}
+
+TEST_F(BatchConvertTest, ReplacesEveryOccurrenceOfTheExtensionCaseSensitively) {
+    WriteFake("mps_trip.mps", kFormatIdMPS, {"A"});
+    WriteFake("TRIP.MPS", kFormatIdMPS, {"B"});
+
+    EXPECT_TRUE(Run({"mps_trip.mps", "TRIP.MPS"}, kGdb));
+
+    std::string p = dir.Path();
+    EXPECT_EQ(log.Text(), p + "mps_trip.mps...轉檔...gdb_trip.gdb...成功!\r\n" +
+                              p + "TRIP.MPS...轉檔...TRIP.MPS...檔案已存在, 省略!\r\n");
+}
+
+TEST_F(BatchConvertTest, WritesIntoANewFolderAndStoresTheSettings) {
+    WriteFake("TRIP.MPS", kFormatIdMPS, {"A"});
+    WriteFake("a.mps", kFormatIdMPS, {"B"});
+
+    // Same-format files go through an intermediate (MPS to MPS through GDB), and a
+    // GDB file named TRIP.MPS is found by probing on read-back.
+    EXPECT_TRUE(Run({"TRIP.MPS", "a.mps"}, kGdb, true, "Out"));
+    EXPECT_TRUE(FileExists(dir.File("Out/TRIP.MPS")));
+    EXPECT_TRUE(FileExists(dir.File("Out/a.gdb")));
+    EXPECT_EQ(settings.values["Dialog/CreateNewFolder"], "1");
+    EXPECT_EQ(settings.values["Dialog/NewFolderName"], "Out");
+
+    log = StringLog();
+    EXPECT_TRUE(Run({"a.mps"}, kMps, true, "Out"));
+    EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.mps...成功!\r\n");
+}
+
+TEST_F(BatchConvertTest, AnEmptyFolderNameClearsTheFlag) {
+    WriteFake("a.mps", kFormatIdMPS, {"A"});
+    EXPECT_TRUE(Run({}, kGdb, true, ""));
+    EXPECT_EQ(settings.values["Dialog/CreateNewFolder"], "0");
+    EXPECT_EQ(settings.values["Dialog/NewFolderName"], "");
+    EXPECT_EQ(log.Text(), "") << "an empty list runs no file";
+}
+
+TEST_F(BatchConvertTest, AFolderThatCannotBeMadeFailsAtSaving) {
+    WriteFake("a.mps", kFormatIdMPS, {"A"});
+    EXPECT_FALSE(Run({"a.mps"}, kGdb, true, "missing/deeper"));
+    EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.gdb...失敗!");
+}
+
+TEST(OutputFolder, FollowsTheNewFolderRules) {
+    struct Case {
+        const char* name;
+        bool flag;
+        std::string folderName;
+        std::string expected;
+    } cases[] = {
+        {"no_new_folder", false, "Out", "/gps/"},
+        {"relative", true, "Out", "/gps/Out/"},
+        {"absolute", true, "/export", "/export/"},
+        {"absolute_with_slash", true, "/export/", "/export/"},
+        {"empty_name_means_none", true, "", "/gps/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OutputFolder("/gps/", c.flag, c.folderName), c.expected) << c.name;
+}
+
+TEST(ReplaceAll, ReplacesEveryOccurrenceOnCharacterBoundaries) {
+    struct Case {
+        const char* name;
+        std::string text, from, to;
+        int count;
+        std::string result;
+    } cases[] = {
+        {"every_occurrence", "mps_trip.mps", "mps", "gdb", 2, "gdb_trip.gdb"},
+        {"case_sensitive", "TRIP.MPS", "mps", "gdb", 0, "TRIP.MPS"},
+        {"empty_from_changes_nothing", "a.mps", "", "x", 0, "a.mps"},
+        {"inserted_text_not_searched_again", "aa", "a", "aa", 2, "aaaa"},
+        // 鏢 is E9 8F A2: "\x8F\xA2" inside it is no match.
+        {"never_inside_a_character", "\xE9\x8F\xA2.x\x8F\xA2", "\x8F\xA2", "Y", 1, "\xE9\x8F\xA2.xY"},
+        {"chinese_name", "台北.mps", "mps", "gtm", 1, "台北.gtm"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(ReplaceAll(text, c.from, c.to), c.count) << c.name;
+        EXPECT_EQ(text, c.result) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "core/GPSFile.h"
+#include "platform/FileSystem.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+TEST(ReadWholeFile, ReadsEveryByteOfAFile) {
+    TempDir dir;
+    std::vector<uint8_t> bytes{0x00, 0xFF, 0x60, 0x0A};
+    WriteFile(dir.File("a.bin"), bytes);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(ReadWholeFile(dir.File("a.bin"), data), 1);
+    EXPECT_EQ(data, bytes);
+}
+
+TEST(ReadWholeFile, FailsOnFilesItCannotReadWhole) {
+    TempDir dir;
+    WriteFile(dir.File("empty.bin"), {});
+    WriteFile(dir.File("locked.bin"), {1, 2, 3});
+    FileLock lock(dir.File("locked.bin"));
+    ASSERT_TRUE(lock.Held());
+
+    for (const std::string& path : {dir.File("missing.bin"), dir.File("empty.bin"), dir.File("locked.bin"),
+                                    dir.Path()}) {
+        std::vector<uint8_t> data{9};
+        EXPECT_EQ(ReadWholeFile(path, data), 0) << path;
+        EXPECT_EQ(data, std::vector<uint8_t>{9}) << "left the output alone: " << path;
+    }
+}
+
+TEST(ReadWholeFile, RefusesAFileOfFourGibibytesWithoutReadingIt) {
+    TempDir dir;
+    std::string path = dir.File("huge.bin");
+    WriteFile(path, {1});
+    // Sparse: takes no disk space, and the reader must refuse it from its size alone.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(1) << 32), 0);
+    std::vector<uint8_t> data;
+    EXPECT_EQ(ReadWholeFile(path, data), 0);
+    EXPECT_TRUE(data.empty());
+}
+
+TEST(ExclusiveFileWriter, ReplacesAFileAndLocksItWhileOpen) {
+    TempDir dir;
+    std::string path = dir.File("out.bin");
+    WriteFile(path, {1, 2, 3, 4, 5, 6});
+    platform::ExclusiveFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    EXPECT_FALSE(platform::CanOpenExclusive(path)) << "others are refused while it is open";
+    EXPECT_TRUE(writer.Write(std::string("ab")));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(ReadFile(path), (std::vector<uint8_t>{'a', 'b'}));
+}
+
+TEST(ExclusiveFileWriter, LeavesAFileHeldByAnotherOpenerUntouched) {
+    TempDir dir;
+    std::string path = dir.File("held.bin");
+    WriteFile(path, {1, 2, 3});
+    FileLock lock(path);
+    EXPECT_FALSE(platform::WriteWholeFile(path, {9}));
+    EXPECT_EQ(ReadFile(path), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(ExclusiveFileWriter, ReportsAWriteThatDidNotFit) {
+    TempDir dir;
+    // A file-size limit makes the kernel refuse part of the write, as a full disk would.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = platform::WriteWholeFile(dir.File("big.bin"), std::vector<uint8_t>(10000, 7));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+}
+
+TEST(FileSystem, DeleteAndCreateDirectoryReportTheirOutcome) {
+    TempDir dir;
+    EXPECT_TRUE(platform::CreateDirectory(dir.File("sub")));
+    EXPECT_FALSE(platform::CreateDirectory(dir.File("sub"))) << "exists already";
+    EXPECT_FALSE(platform::CreateDirectory(dir.File("a/b"))) << "one level only";
+    WriteFile(dir.File("f"), {1});
+    EXPECT_TRUE(platform::DeleteFile(dir.File("f")));
+    EXPECT_FALSE(platform::DeleteFile(dir.File("f")));
+}
+
+}  // namespace

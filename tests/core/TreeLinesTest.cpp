@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "core/FormatIds.h"
+#include "core/MemoryControls.h"
+#include "core/TreeLines.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+float FloatFromBits(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Adds one line under a fresh parent and returns it (converted to UTF-8).
+template <typename Add>
+std::string LineOf(Add add) {
+    MemoryTreeView tree;
+    TreeItem parent = tree.InsertItem(kTreeRoot, "parent");
+    TreeItem item = add(tree, parent);
+    EXPECT_EQ(tree.At(parent).children, std::vector<TreeItem>{item});
+    return Utf8(tree.At(item).text);
+}
+
+TEST(TreeLines, FormatEachLineForm) {
+    const uint8_t dump[] = {0x00, 0xFF, 0x60};
+    const uint8_t prefix[16] = {0xFF, 'T', 'r', 'k', 0xFF};
+    struct Case {
+        const char* name;
+        std::function<TreeItem(ITreeView&, TreeItem)> add;
+        std::string line;
+    } cases[] = {
+        {"float_marker", [](ITreeView& t, TreeItem p) { return AddFloatLine(t, p, FloatFromBits(0x69045951), "Height"); },
+         "Height = Undefined (0x69045951)"},
+        {"float_other_marker", [](ITreeView& t, TreeItem p) { return AddFloatLine(t, p, FloatFromBits(0x69030681), "Depth"); },
+         "Depth = Undefined (0x69030681)"},
+        {"float_value", [](ITreeView& t, TreeItem p) { return AddFloatLine(t, p, 12.5f, "Height"); }, "Height = 12.500000"},
+        {"dump", [&](ITreeView& t, TreeItem p) { return AddDumpLine(t, p, "???", dump, 3); }, "??? = 00 FF 60 "},
+        {"dump_empty", [&](ITreeView& t, TreeItem p) { return AddDumpLine(t, p, "Block", dump, 0); }, "Block = "},
+        {"prefix", [&](ITreeView& t, TreeItem p) { return AddPrefixLine(t, p, prefix); },
+         "Prefix = FF T r k FF 00 00 00 00 00 00 00 00 00 00 00 "},
+        {"time", [](ITreeView& t, TreeItem p) { return AddTimeLine(t, p, "Time", 86400, kFormatIdEVO); },
+         "Time = 0x00015180 (08:00:00, 1990/1/1)"},
+        {"time_invalid", [](ITreeView& t, TreeItem p) { return AddTimeLine(t, p, "Time", 0xFFFFFFFF, kFormatIdEVO); },
+         "Time = 0xFFFFFFFF (Invalid)"},
+        {"icon", [](ITreeView& t, TreeItem p) { return AddIconLine(t, p, 18); }, "Icon = 航點 (0x0012)"},
+        {"icon_unknown", [](ITreeView& t, TreeItem p) { return AddIconLine(t, p, 0x1234); }, "Icon = ??? (0x1234)"},
+        {"icon_etrex", [](ITreeView& t, TreeItem p) { return AddIconLine(t, p, 16384, kEtrexSymbols); },
+         "Icon = 機場 (0x4000)"},
+        {"coordinate", [](ITreeView& t, TreeItem p) { return AddCoordinateLine(t, p, "Latitude", 0x40000000); },
+         "Latitude = 90.00000 (0x40000000)"},
+        {"coordinate_south", [](ITreeView& t, TreeItem p) { return AddCoordinateLine(t, p, "Latitude", -0x40000000); },
+         "Latitude = 270.00000 (0xC0000000)"},
+        {"number", [](ITreeView& t, TreeItem p) { return AddNumberLine(t, p, "Count", 4294967295u); },
+         "Count = 4294967295"},
+        {"text_utf8", [](ITreeView& t, TreeItem p) { return AddTextLine(t, p, "Name", "\xE5\x8F\xB0\xE5\x8C\x97", true); },
+         "Name = 台北"},
+        {"text_raw", [](ITreeView& t, TreeItem p) { return AddRawTextLine(t, p, "Name", "\xA5\x78\xA5\x5F"); },
+         "Name = 台北"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LineOf(c.add), c.line) << c.name;
+}
+
+TEST(TreeLines, CutALongLineToItsBufferOnACharacter) {
+    std::string longText(300, 'A');
+    longText += std::string(2000, '\xA5');
+    MemoryTreeView tree;
+    TreeItem item = AddRawTextLine(tree, kTreeRoot, "Comment", longText.c_str());
+    const std::string& line = tree.At(item).text;
+    EXPECT_LE(line.size(), kLongLineBuffer - 1);
+    EXPECT_EQ(line.size() % 2, (std::string("Comment = ").size() + 300) % 2) << "ends on a whole character";
+
+    uint8_t bytes[100] = {};
+    item = AddDumpLine(tree, kTreeRoot, "Block", bytes, sizeof bytes);
+    EXPECT_EQ(tree.At(item).text.size(), kShortLineBuffer - 1);
+}
+
+TEST(MemoryTreeView, AppendsInOrderAndExpands) {
+    MemoryTreeView tree;
+    TreeItem top = tree.InsertItem(kTreeRoot, "file");
+    TreeItem a = tree.InsertItem(top, "a");
+    tree.InsertItem(a, "a1");
+    tree.InsertItem(top, "b");
+    tree.Expand(top);
+    tree.InsertItem(kTreeRoot, "second file");
+    EXPECT_EQ(tree.Lines(), (std::vector<std::string>{"file", "  a", "    a1", "  b", "second file"}));
+    EXPECT_TRUE(tree.At(top).expanded);
+    EXPECT_FALSE(tree.At(a).expanded);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// A small text format for testing the registry and the batch without any real
+// format: "FAKE <id>" on the first line, then one waypoint name per line. A line
+// "BROKEN" after the header makes Load fail with the header recognised.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GPSFile.h"
+
+class FakeFormat : public CGPSFile {
+public:
+    // accepts: the format ids whose objects ImportFrom takes. calls, when given,
+    // collects "Load <ext>", "Import <ext> <- <ext>", "Save <ext>" lines in call order.
+    FakeFormat(int32_t id, std::string extension, std::vector<int32_t> accepts,
+               std::vector<std::string>* calls = nullptr);
+
+    std::unique_ptr<CGPSFile> CreateNew() const override;
+    std::string GetExtension() const override { return extension_; }
+    std::string GetDescription() const override { return "Fake " + extension_ + " 檔"; }
+    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
+    int32_t GetWayPointCount() const override { return static_cast<int32_t>(names.size()); }
+    int GetWayPoints(GPSWayPointInfo* records) const override;
+    int ImportFrom(const CGPSFile& source) override;
+    int CanImportFrom(const CGPSFile& source) const override;
+    int Save(const std::string& path) const override;
+    int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) override;
+
+    std::vector<std::string> names;
+    // Failure switches; CreateNew passes them on.
+    bool failSave = false;
+    bool failImport = false;
+    // Drops the last waypoint when saving, to make the read-back check fail.
+    bool loseWayPointOnSave = false;
+
+private:
+    void Record(const std::string& line) const;
+
+    std::string extension_;
+    std::vector<int32_t> accepts_;
+    std::vector<std::string>* calls_;
+};
+
+// Bytes of a fake file.
+std::string FakeFileText(int32_t id, const std::vector<std::string>& names);
+
+// Prototypes laid out as the real registry's conversion graph, with fake ids equal to
+// the real ones: MPS, GDB, GPX, EVO, WTR, GTM.
+std::vector<std::unique_ptr<CGPSFile>> FakeRegistryPrototypes(std::vector<std::string>* calls = nullptr);
