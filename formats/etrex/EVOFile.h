@@ -1,0 +1,161 @@
+// The EVO file of the Garmin eTrex Vista: a 48-byte header counting the records,
+// then waypoint, track and route records that mix fixed binary fields with short
+// newline-ended texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ByteCursor.h"
+#include "core/FormatIds.h"
+#include "core/GPSFile.h"
+
+// Longest texts of the newline fields; in memory each has one more byte for its zero.
+constexpr size_t kEVONameLength = 31;
+constexpr size_t kEVORouteNameLength = 15;
+constexpr size_t kEVOShortTextLength = 7;
+
+// The header counts this program still takes for an EVO file; larger ones mean the
+// bytes are something else.
+constexpr uint32_t kEVOMaxWaypoints = 99999;
+constexpr uint32_t kEVOMaxTracks = 999;
+
+constexpr size_t kEVOHeaderSize = 48;
+
+// Waypoint: the 52 fixed bytes of the file, then its six texts.
+struct EVOWayPointRecord {
+    uint8_t Head4[4];
+    uint16_t Icon;  // eTrex symbol code
+    uint8_t Block18[18];
+    int32_t Latitude;
+    int32_t Longitude;
+    float Height;
+    float Depth;
+    float ExtraFloat;
+    uint8_t Block8[8];
+    char Name[kEVONameLength + 1];
+    char Description[kEVONameLength + 1];
+    char Text1[kEVOShortTextLength + 1];
+    char Text2[kEVOShortTextLength + 1];
+    char Text3[kEVOShortTextLength + 1];
+    char Text4[kEVOShortTextLength + 1];
+};
+
+struct EVOTrackPoint {
+    int32_t Latitude;
+    int32_t Longitude;
+    uint32_t Time;  // seconds from 1989-12-31 00:00:00 UTC
+    float Height;
+    float Depth;
+    uint32_t NewSegment;  // 1 where a new segment of the track starts
+};
+constexpr size_t kEVOTrackPointSize = 24;
+
+struct EVOTrackRecord {
+    uint8_t Head2[2] = {};
+    char Name[kEVONameLength + 1] = {};
+    std::vector<EVOTrackPoint> Points;
+};
+
+// Route point: like a waypoint with a shorter name and a 12-byte block in place of
+// ExtraFloat and Block8; Link20 is what followed the point in the file (zero after
+// the last point of a route).
+struct EVORoutePoint {
+    uint8_t Head4[4];
+    uint16_t Icon;
+    uint8_t Block18[18];
+    int32_t Latitude;
+    int32_t Longitude;
+    float Height;
+    float Depth;
+    uint8_t Block12[12];
+    char Name[kEVORouteNameLength + 1];
+    char Description[kEVONameLength + 1];
+    char Text1[kEVOShortTextLength + 1];
+    char Text2[kEVOShortTextLength + 1];
+    char Text3[kEVOShortTextLength + 1];
+    char Text4[kEVOShortTextLength + 1];
+    uint8_t Link20[20];
+};
+
+struct EVORouteRecord {
+    uint8_t Head21[21] = {};
+    char Name[kEVORouteNameLength + 1] = {};
+    std::vector<EVORoutePoint> Points;
+};
+
+class CEVOHeader {
+public:
+    virtual ~CEVOHeader() = default;
+    int Read(const uint8_t*& cursor, uint32_t& remaining);
+    void Write(ByteWriter& out, uint32_t routesWritten) const;
+
+    uint8_t Head32[32] = {};
+    uint32_t Waypoints = 0;
+    uint32_t Tracks = 0;
+    uint32_t Routes = 0;
+    uint8_t Tail4[4] = {};
+};
+
+class CEVOWayPoint {
+public:
+    virtual ~CEVOWayPoint() = default;
+    int32_t Count() const { return static_cast<int32_t>(records.size()); }
+    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
+
+    std::vector<EVOWayPointRecord> records;
+};
+
+class CEVOTrack {
+public:
+    virtual ~CEVOTrack() = default;
+    int32_t Count() const { return static_cast<int32_t>(records.size()); }
+    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
+
+    std::vector<EVOTrackRecord> records;
+};
+
+class CEVORoute {
+public:
+    virtual ~CEVORoute() = default;
+    int32_t Count() const { return static_cast<int32_t>(records.size()); }
+    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
+
+    std::vector<EVORouteRecord> records;
+};
+
+class CEVOFile : public CGPSFile {
+public:
+    CEVOFile() : CGPSFile(kFormatIdEVO) {}
+    ~CEVOFile() override;
+
+    std::unique_ptr<CGPSFile> CreateNew() const override;
+    std::string GetExtension() const override;
+    std::string GetDescription() const override;
+    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
+    TreeItem FillTree(ITreeView& tree) const override;
+    int32_t GetWayPointCount() const override;
+    int GetWayPoints(GPSWayPointInfo* records) const override;
+    int32_t GetTrackCount() const override;
+    int32_t GetTrackPointCount() const override;
+    int GetTracks(GPSTrackInfo* records) const override;
+    int32_t GetRouteCount() const override;
+    int ImportFrom(const CGPSFile& source) override;
+    int CanImportFrom(const CGPSFile& source) const override;
+    int Save(const std::string& path) const override;
+    int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) override;
+
+    CEVOHeader header;
+    CEVOWayPoint wayPoints;
+    CEVOTrack tracks;
+    CEVORoute routes;
+};
+
+// Decoding of one EVO file image; the object is left partly filled on failure.
+// recognised becomes 1 once the header was taken.
+int ReadEVOImage(const uint8_t* data, uint32_t size, CEVOFile& file, int& recognised);
+// A waypoint as an import makes it: zeroed, with the fixed values the device expects.
+EVOWayPointRecord NewImportedEVOWayPoint();
