@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/GPSFile.h"
@@ -157,11 +158,16 @@ public:
     const CMPSMap& MapList() const { return maps_; }
 
 private:
+    // Whether a waypoint of this name is already held; keeps collecting linear.
+    bool HoldsWayPointName(const std::string& name);
+
     CGDBWayPoint wayPoints_;
     CGDBTrack tracks_;
     mutable CGDBHeader header_;  // Save rebuilds its chunks
     CMPSRoute routes_;
     CMPSMap maps_;
+    std::unordered_set<std::string> wayPointNames_;
+    size_t namesIndexed_ = 0;  // waypoints [0, namesIndexed_) are in wayPointNames_
 };
 
 // The import conversions, shared with whoever needs a GDB chunk from an MPS one.

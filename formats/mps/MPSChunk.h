@@ -226,3 +226,7 @@ void WriteChunks(CMapSourceWriter& writer, const std::vector<std::unique_ptr<Chu
 // "label-name" cut to 31 bytes at a character boundary (UTF-8 when utf8 is set, else
 // CP950), or the name alone (uncut) when label is null.
 std::string LabelledName(const char* label, std::string_view name, bool utf8 = false);
+
+// A height truncated toward zero for a chunk title; values no int holds (and NaN)
+// give INT_MIN, as the processor's own conversion does.
+int HeightForTitle(double height);

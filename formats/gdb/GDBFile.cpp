@@ -1,0 +1,192 @@
+#include "formats/gdb/GDBFile.h"
+
+#include <cstring>
+
+#include "core/FormatIds.h"
+#include "core/TextFields.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+constexpr char kGDBMagic[6] = {'M', 's', 'R', 'c', 'f', '\0'};
+constexpr char kGDBTag[10] = {'M', 'a', 'p', 'S', 'o', 'u', 'r', 'c', 'e', '\0'};
+
+// A chunk of a code-page file (version 108 or below) in the version-109 form that
+// Save writes: every text in UTF-8 and HasURL present. Without this a loaded old
+// file would be saved under a header that makes its chunks unreadable.
+std::unique_ptr<CGDBChunkWayPoint> WayPointAsUtf8(const CGDBChunkWayPoint& source) {
+    auto chunk = std::make_unique<CGDBChunkWayPoint>();
+    CGDBChunkWayPoint& c = *chunk;
+    c.Name = platform::Cp950ToUtf8(source.Name);
+    c.Opaque4 = source.Opaque4;
+    c.OpaqueText1 = platform::Cp950ToUtf8(source.OpaqueText1);
+    c.Opaque22 = source.Opaque22;
+    c.Latitude = source.Latitude;
+    c.Longitude = source.Longitude;
+    c.HeightDefined = source.HeightDefined;
+    c.Height = source.Height;
+    c.Description = platform::Cp950ToUtf8(source.Description);
+    c.WarningDefined = source.WarningDefined;
+    c.Warning = source.Warning;
+    c.Display = source.Display;
+    c.Color = source.Color;
+    c.Icon = source.Icon;
+    c.Opaque3 = source.Opaque3;
+    c.OpaqueText2 = platform::Cp950ToUtf8(source.OpaqueText2);
+    c.Opaque2 = source.Opaque2;
+    c.DepthDefined = source.DepthDefined;
+    c.Depth = source.Depth;
+    c.Opaque7 = source.Opaque7;
+    c.URL = platform::Cp950ToUtf8(source.URL);
+    c.HasURL = c.URL.empty() ? 0 : 1;
+    c.Category = source.Category;
+    c.TempatureDefined = source.TempatureDefined;
+    c.Tempature = source.Tempature;
+    c.TimeDefined = source.TimeDefined;
+    c.Time = source.Time;
+    c.Build();
+    return chunk;
+}
+
+std::unique_ptr<CGDBChunkTrack> TrackAsUtf8(const CGDBChunkTrack& source) {
+    auto chunk = std::make_unique<CGDBChunkTrack>();
+    chunk->Name = platform::Cp950ToUtf8(source.Name);
+    chunk->ShowOnGPS = source.ShowOnGPS;
+    chunk->Color = source.Color;
+    chunk->points = source.points;
+    if (source.URL && !source.URL->empty()) {
+        chunk->HasURL = 1;
+        chunk->URL = platform::Cp950ToUtf8(*source.URL);
+    }
+    chunk->Build();
+    return chunk;
+}
+
+}  // namespace
+
+// ---- header ------------------------------------------------------------------------
+
+int CGDBHeader::ReadHeader(const uint8_t*& cursor, uint32_t& remaining) {
+    const uint8_t* c = cursor;
+    uint32_t r = remaining;
+    char magic[sizeof kGDBMagic];
+    if (!ReadBytes(c, r, magic, sizeof magic) || std::memcmp(magic, kGDBMagic, sizeof magic) != 0) return 0;
+    CMPSChunk raw44;
+    if (!raw44.ReadChunk(c, r) || !header44.Parse(raw44)) return 0;
+    CMPSChunk raw41;
+    if (!raw41.ReadChunk(c, r) || !header41.Parse(raw41)) return 0;
+    char tag[sizeof kGDBTag];
+    if (!ReadBytes(c, r, tag, sizeof tag) || std::memcmp(tag, kGDBTag, sizeof tag) != 0) return 0;
+    cursor = c;
+    remaining = r;
+    return 1;
+}
+
+void CGDBHeader::WriteHeader(CMapSourceWriter& writer) {
+    header44.Build(kGDBWriteVersion);
+    header41.Build(kGDBWriteVersion41);
+    writer.Write(kGDBMagic, sizeof kGDBMagic);
+    writer.WriteChunk(header44);
+    writer.WriteChunk(header41);
+    writer.Write(kGDBTag, sizeof kGDBTag);
+}
+
+// ---- the format object -------------------------------------------------------------
+
+CGDBFile::CGDBFile() : CGPSFile(kFormatIdGDB) {}
+CGDBFile::~CGDBFile() = default;
+
+std::unique_ptr<CGPSFile> CGDBFile::CreateNew() const { return std::make_unique<CGDBFile>(); }
+std::string CGDBFile::GetExtension() const { return "gdb"; }
+std::string CGDBFile::GetDescription() const { return "Garmin MapSource GDB 檔"; }
+
+std::unique_ptr<CGDBFile> CGDBFile::FromBytes(const uint8_t* data, uint32_t size, int& recognised) {
+    auto file = std::make_unique<CGDBFile>();
+    const uint8_t* cursor = data;
+    uint32_t remaining = size;
+    if (!file->header_.ReadHeader(cursor, remaining)) return nullptr;
+    recognised = 1;
+    uint16_t version = file->header_.Version();
+    if (!file->wayPoints_.ReadWayPointChunks(cursor, remaining, version)) return nullptr;
+    if (!file->routes_.ReadRouteChunks(cursor, remaining, version)) return nullptr;
+    if (!file->tracks_.ReadTrackChunks(cursor, remaining, version)) return nullptr;
+    if (!file->maps_.ReadMapChunks(cursor, remaining, version)) return nullptr;
+    return file;
+}
+
+std::unique_ptr<CGPSFile> CGDBFile::Load(const std::string& path, int& recognised) const {
+    std::vector<uint8_t> image;
+    if (!ReadWholeFile(path, image)) return nullptr;
+    return FromBytes(image.data(), static_cast<uint32_t>(image.size()), recognised);
+}
+
+int32_t CGDBFile::GetWayPointCount() const { return wayPoints_.Count(); }
+int32_t CGDBFile::GetTrackCount() const { return tracks_.Count(); }
+int32_t CGDBFile::GetRouteCount() const { return routes_.Count(); }
+int32_t CGDBFile::GetMapCount() const { return maps_.Count(); }
+
+int32_t CGDBFile::GetTrackPointCount() const {
+    uint32_t total = 0;
+    for (const auto& track : tracks_.chunks) total += track->PointCount();
+    return static_cast<int32_t>(total);
+}
+
+void CGDBChunkWayPoint::GetInfo(GPSWayPointInfo& info) const {
+    if (isUtf8) {
+        Utf8ToAnsi(info.name, sizeof info.name, Name.c_str());
+        Utf8ToAnsi(info.description, sizeof info.description, Description.c_str());
+    } else {
+        CopyCp950Field(info.name, sizeof info.name, Name);
+        CopyCp950Field(info.description, sizeof info.description, Description);
+    }
+    info.longitude = Longitude;
+    info.latitude = Latitude;
+    info.height = Height;
+}
+
+int CGDBFile::GetWayPoints(GPSWayPointInfo* records) const {
+    if (!records) return 0;
+    for (size_t i = 0; i < wayPoints_.chunks.size(); ++i) wayPoints_.chunks[i]->GetInfo(records[i]);
+    return 1;
+}
+
+int CGDBFile::GetTracks(GPSTrackInfo* records) const {
+    if (!records) return 0;
+    for (size_t i = 0; i < tracks_.chunks.size(); ++i) {
+        const CGDBChunkTrack& track = *tracks_.chunks[i];
+        GPSTrackInfo& info = records[i];
+        if (track.isUtf8) {
+            Utf8ToAnsi(info.name, sizeof info.name, track.Name.c_str());
+        } else {
+            CopyCp950Field(info.name, sizeof info.name, track.Name);
+        }
+        info.pointCount = static_cast<int32_t>(track.PointCount());
+        info.reserved = 0;
+    }
+    return 1;
+}
+
+int CGDBFile::Save(const std::string& path) const {
+    CMapSourceWriter writer;
+    if (!writer.Open(path)) return 0;
+    header_.WriteHeader(writer);
+    for (const auto& wayPoint : wayPoints_.chunks) {
+        if (wayPoint->isUtf8) {
+            writer.WriteChunk(*wayPoint);
+        } else {
+            writer.WriteChunk(*WayPointAsUtf8(*wayPoint));
+        }
+    }
+    for (const auto& track : tracks_.chunks) {
+        if (track->isUtf8) {
+            writer.WriteChunk(*track);
+        } else {
+            writer.WriteChunk(*TrackAsUtf8(*track));
+        }
+    }
+    // Routes and maps are not written: no import ever fills them.
+    writer.Write(kMapSetChunk, sizeof kMapSetChunk);
+    return writer.Finish();
+}
+
+int CGDBFile::CanImportFrom(const CGPSFile& source) const { return source.formatId == kFormatIdMPS ? 1 : 0; }

@@ -1,0 +1,99 @@
+// The GDB-to-MPS conversions: GDB texts come back to CP950, values the GDB chunk
+// left out are written as 0, and symbols MapSource's MPS form lacks are replaced.
+#include "core/FormatIds.h"
+#include "core/TextFields.h"
+#include "formats/gdb/GDBFile.h"
+#include "formats/mps/MPSFile.h"
+
+namespace {
+
+// Symbols 218 to 220 (newer geocache kinds) map onto the geocache symbol; anything
+// else from 140 on has no MPS counterpart and becomes the generic waypoint.
+constexpr uint16_t kFirstNewerGeocacheIcon = 218;
+constexpr uint16_t kLastNewerGeocacheIcon = 220;
+constexpr uint16_t kGeocacheIcon = 106;
+constexpr uint16_t kFirstIconWithoutMPSForm = 140;
+constexpr uint16_t kWaypointIcon = 18;
+// Field sizes of the converted track name: Utf8ToAnsi output (with terminator), and
+// the longest name copied as it is.
+constexpr size_t kTrackNameConvertedField = 32;
+constexpr size_t kTrackNameCopiedMax = 31;
+
+uint16_t MPSIconFromGDB(uint16_t icon) {
+    if (icon >= kFirstNewerGeocacheIcon && icon <= kLastNewerGeocacheIcon) return kGeocacheIcon;
+    if (icon >= kFirstIconWithoutMPSForm) return kWaypointIcon;
+    return icon;
+}
+
+std::unique_ptr<CMPSChunkWayPoint> MPSWayPointFromGDB(const CGDBChunkWayPoint& source, const char* label) {
+    GPSWayPointInfo info{};
+    source.GetInfo(info);
+    auto chunk = NewImportedWayPoint();
+    chunk->Name = LabelledName(label, FieldText(info.name, sizeof info.name));
+    chunk->Description = FieldText(info.description, sizeof info.description);
+    chunk->Latitude = source.Latitude;
+    chunk->Longitude = source.Longitude;
+    chunk->HeightDefined = source.HeightDefined;
+    chunk->Height = source.Height;
+    chunk->WarningDefined = source.WarningDefined;
+    chunk->Warning = source.Warning;
+    chunk->Display = source.Display;
+    chunk->Color = source.Color;
+    chunk->Icon = MPSIconFromGDB(source.Icon);
+    chunk->DepthDefined = source.DepthDefined;
+    chunk->Depth = source.Depth;
+    if (!chunk->Build()) return nullptr;
+    return chunk;
+}
+
+std::unique_ptr<CMPSChunkTrack> MPSTrackFromGDB(const CGDBChunkTrack& source) {
+    auto chunk = std::make_unique<CMPSChunkTrack>();
+    chunk->Name = source.isUtf8 ? Utf8ToAnsi(source.Name.c_str(), kTrackNameConvertedField)
+                                : CutCp950(source.Name, kTrackNameCopiedMax);
+    chunk->ShowOnGPS = source.ShowOnGPS;
+    chunk->Color = source.Color;
+    std::vector<CMPSTrackPoint> points(source.points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const CGDBTrackPoint& from = source.points[i];
+        CMPSTrackPoint& to = points[i];
+        to.Latitude = from.Latitude;
+        to.Longitude = from.Longitude;
+        to.HeightDefined = from.HeightDefined;
+        to.Height = from.Height;
+        to.TimeDefined = from.TimeDefined;
+        to.Time = from.Time;
+    }
+    if (!chunk->Build(points)) return nullptr;
+    return chunk;
+}
+
+}  // namespace
+
+int CMPSFile::ImportFromGDB(const CGPSFile& source) {
+    const auto* gdb = dynamic_cast<const CGDBFile*>(&source);
+    if (!gdb) return 0;
+    const CGDBWayPoint& wayPoints = gdb->WayPointList();
+    ReserveWayPoints(wayPoints.chunks.size());
+    for (const auto& wayPoint : wayPoints.chunks) {
+        auto chunk = MPSWayPointFromGDB(*wayPoint, nullptr);
+        if (!chunk) return 0;
+        AppendWayPoint(std::move(chunk));
+    }
+    const CGDBTrack& tracks = gdb->TrackList();
+    ReserveTracks(tracks.chunks.size());
+    for (const auto& track : tracks.chunks) {
+        auto chunk = MPSTrackFromGDB(*track);
+        if (!chunk) return 0;
+        AppendTrack(std::move(chunk));
+    }
+    return 1;
+}
+
+int CMPSFile::ImportWayPointFromGDB(const CGPSFile& source, int32_t index, const char* label) {
+    const auto* gdb = dynamic_cast<const CGDBFile*>(&source);
+    if (!gdb || index < 0 || index >= gdb->WayPointList().Count()) return 0;
+    auto chunk = MPSWayPointFromGDB(gdb->WayPointList().At(static_cast<size_t>(index)), label);
+    if (!chunk) return 0;
+    AppendWayPoint(std::move(chunk));
+    return 1;
+}
