@@ -1,0 +1,88 @@
+// Readable builders for EVO and WTR file images, and loading helpers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/GPSFile.h"
+#include "support/Bytes.h"
+
+constexpr uint32_t kUnknownBits = 0x69045951;
+constexpr uint32_t kUnknownBitsAlt = 0x69030681;
+
+float FloatBits(uint32_t bits);
+uint32_t BitsOf(float value);
+
+// ---- EVO ----
+struct EvoWpt {
+    std::string name = "HOME";
+    std::string description = "house";
+    uint16_t icon = 18;
+    int32_t latitude = 0x12345678;
+    int32_t longitude = -0x01234567;
+    float height = 123.5f;
+    float depth = 0.0f;
+    std::string texts[4] = {"", "", "", ""};
+};
+
+struct EvoTrkPt {
+    int32_t latitude = 0x11111111;
+    int32_t longitude = 0x22222222;
+    uint32_t time = 86400;
+    float height = 50.0f;
+    float depth = 0.0f;
+    uint32_t newSegment = 0;
+};
+
+Bytes EvoHeader(uint32_t waypoints, uint32_t tracks, uint32_t routes);
+// The 52 fixed bytes and the six newline texts, with the values an import sets for
+// the uninterpreted fields.
+Bytes EvoWayPoint(const EvoWpt& w);
+Bytes EvoTrackHead(const std::string& name, uint32_t count);
+Bytes EvoTrackPoint(const EvoTrkPt& p);
+Bytes EvoTrack(const std::string& name, const std::vector<EvoTrkPt>& points);
+Bytes EvoRouteHead(const std::string& name, uint32_t count);
+// A route point: distinct bytes in every raw block so that misplaced reads show.
+Bytes EvoRoutePoint(const std::string& name, uint16_t icon, int32_t latitude);
+// A small complete file: two waypoints, two tracks (3 and 1 points), one route of
+// two points.
+Bytes SampleEvo();
+
+// ---- WTR ----
+Bytes WtrPrefix(std::string_view id5);
+inline constexpr std::string_view kWpt("\xFF" "Wpt" "\xFF", 5);
+inline constexpr std::string_view kTrk("\xFF" "Trk" "\xFF", 5);
+inline constexpr std::string_view kRte("\xFF" "Rte" "\xFF", 5);
+inline constexpr std::string_view kHdr("\xEE" "hdr" "\xEE", 5);
+
+struct WtrTrkPt {
+    int32_t latitude = 0x11111111;
+    int32_t longitude = 0x22222222;
+    uint32_t time = 86400;
+    float height = 50.0f;
+    float depth = 0.0f;
+    uint8_t newSegment = 0;
+};
+
+Bytes WtrWayPoint(const std::string& name, uint16_t icon, int32_t latitude, int32_t longitude, float height);
+Bytes WtrTrackHead(const std::string& name, uint8_t showOnGPS = 1, uint8_t flag2 = 0xFF);
+Bytes WtrTrackPoint(const WtrTrkPt& p);
+Bytes WtrRoutePoint(const std::string& name, uint16_t icon, int32_t latitude);
+// Two waypoints, two tracks (2 and 1 points), one route of one point.
+Bytes SampleWtr();
+
+// ---- loading ----
+// Writes the bytes to a temporary file of the given extension and loads it.
+std::unique_ptr<CGPSFile> LoadBytes(const CGPSFile& prototype, const std::vector<uint8_t>& bytes,
+                                    const std::string& extension, int& recognised);
+template <typename T>
+std::unique_ptr<T> LoadAs(const CGPSFile& prototype, const std::vector<uint8_t>& bytes,
+                          const std::string& extension, int& recognised) {
+    std::unique_ptr<CGPSFile> file = LoadBytes(prototype, bytes, extension, recognised);
+    return std::unique_ptr<T>(static_cast<T*>(file.release()));
+}
+// Saves to a temporary file and returns its bytes (empty when the save failed).
+std::vector<uint8_t> SavedBytes(const CGPSFile& file, const std::string& extension);
