@@ -1,0 +1,186 @@
+#include "app/gui/DialogTemplate.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "app/gui/DialogTemplates.h"
+#include "app/gui/ResourceIds.h"
+
+namespace {
+
+constexpr char kLatinLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+int MulDiv(int number, int numerator, int denominator) {
+    long long product = static_cast<long long>(number) * numerator;
+    long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+QWidget* CreateControl(const ControlTemplate& row, QWidget* parent) {
+    const QString text = QString::fromUtf8(row.text ? row.text : "");
+    switch (row.kind) {
+    case ControlKind::GroupBox:
+        return new QGroupBox(text, parent);
+    case ControlKind::PushButton: {
+        auto* button = new QPushButton(text, parent);
+        // The dialog decides what Enter presses (see keyPressEvent), not Qt's
+        // auto-default machinery.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        return button;
+    }
+    case ControlKind::Label: {
+        auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
+        if (row.style & kStyleCentred) {
+            label->setAlignment(Qt::AlignCenter);
+        } else {
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        }
+        if (row.style & kStyleSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        return label;
+    }
+    case ControlKind::Edit: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setReadOnly(row.style & kStyleReadOnly);
+        return edit;
+    }
+    case ControlKind::MultiLineEdit: {
+        auto* edit = new QPlainTextEdit(text, parent);
+        edit->setReadOnly(row.style & kStyleReadOnly);
+        edit->setVerticalScrollBarPolicy((row.style & kStyleVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        return edit;
+    }
+    case ControlKind::ListBox: {
+        auto* list = new QListWidget(parent);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setProperty("sorted", bool(row.style & kStyleSorted));
+        return list;
+    }
+    case ControlKind::ComboBox: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        // The edit field takes typing, but typing never adds entries to the list.
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        return combo;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, parent);
+    case ControlKind::TreeView: {
+        auto* tree = new QTreeWidget(parent);
+        tree->setHeaderHidden(true);
+        tree->setColumnCount(1);
+        tree->setRootIsDecorated(false);
+        tree->setUniformRowHeights(true);
+        return tree;
+    }
+    case ControlKind::Icon: {
+        auto* label = new QLabel(parent);
+        label->setPixmap(ProgramIcon().pixmap(32, 32));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DialogBaseUnits BaseUnitsOf(const QFont& font) {
+    QFontMetrics metrics(font);
+    int letters = metrics.horizontalAdvance(QString::fromLatin1(kLatinLetters));
+    DialogBaseUnits base;
+    base.x = (letters / 26 + 1) / 2;
+    base.y = metrics.height();
+    return base;
+}
+
+QRect DialogUnitsToPixels(int x, int y, int width, int height, DialogBaseUnits base) {
+    return QRect(MulDiv(x, base.x, 4), MulDiv(y, base.y, 8), MulDiv(width, base.x, 4), MulDiv(height, base.y, 8));
+}
+
+QFont DialogFont(int pointSize) {
+    QFont font = QApplication::font();
+    font.setPointSize(pointSize);
+    return font;
+}
+
+QString ControlName(int id) { return QString::number(id); }
+
+CTemplateDialog::CTemplateDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
+    : QDialog(parent), template_(dialogTemplate) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
+    if (template_.style & kDialogMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+    setWindowTitle(QString::fromUtf8(template_.caption));
+    setWindowIcon(ProgramIcon());
+
+    QFont font = DialogFont(template_.pointSize);
+    setFont(font);
+    baseUnits_ = BaseUnitsOf(font);
+
+    QRect client = DialogUnitsToPixels(0, 0, template_.width, template_.height, baseUnits_);
+    if (template_.style & kDialogResizableByMaximize) {
+        resize(client.size());
+    } else {
+        setFixedSize(client.size());
+    }
+
+    for (const ControlTemplate& row : template_.controls) {
+        QWidget* control = CreateControl(row, this);
+        if (!control) continue;
+        if (row.id != kIdcStatic) control->setObjectName(ControlName(row.id));
+        QRect rect = DialogUnitsToPixels(row.x, row.y, row.width, row.height, baseUnits_);
+        if (row.kind == ControlKind::ComboBox) {
+            // The template's height includes the dropped-down list; the closed box
+            // is as tall as its edit field.
+            rect.setHeight(control->sizeHint().height());
+        }
+        control->setGeometry(rect);
+        if (row.style & kStyleDisabled) control->setEnabled(false);
+        if (row.style & kStyleHidden) control->setVisible(false);
+        if ((row.style & kStyleDefault) && row.kind == ControlKind::PushButton) {
+            static_cast<QPushButton*>(control)->setDefault(true);
+        }
+    }
+}
+
+void CTemplateDialog::keyPressEvent(QKeyEvent* event) {
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (plain && event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        QPushButton* target = qobject_cast<QPushButton*>(focusWidget());
+        if (!target || !target->isVisible() || !target->isEnabled()) {
+            target = nullptr;
+            for (QPushButton* button : findChildren<QPushButton*>()) {
+                if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                    target = button;
+                    break;
+                }
+            }
+        }
+        if (target) {
+            target->click();
+        } else {
+            accept();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,102 @@
+// Dialog templates as data, and the one builder that turns a template into widgets.
+//
+// Positions and sizes are in dialog units, which scale with the dialog's font as they
+// do on the platform the templates were drawn for: a horizontal unit is a quarter of
+// the average width of the Latin letters, a vertical unit an eighth of the font height.
+#pragma once
+
+#include <QDialog>
+#include <QRect>
+#include <QString>
+#include <span>
+
+class QFont;
+class QKeyEvent;
+
+enum class ControlKind {
+    GroupBox,
+    PushButton,
+    Label,
+    Edit,
+    MultiLineEdit,
+    ListBox,
+    ComboBox,  // an edit field with a drop-down list
+    CheckBox,
+    TreeView,
+    Icon,  // the program's icon
+};
+
+// Styles a control row may carry.
+enum ControlStyle : unsigned {
+    kStyleNone = 0,
+    kStyleHidden = 1u << 0,
+    kStyleDisabled = 1u << 1,
+    kStyleReadOnly = 1u << 2,
+    kStyleSorted = 1u << 3,  // list box keeps its lines in ListBoxLess order
+    kStyleCentred = 1u << 4,
+    kStyleSunken = 1u << 5,
+    kStyleVScroll = 1u << 6,
+    kStyleDefault = 1u << 7,  // the push button Enter presses when no other button has the focus
+};
+
+struct ControlTemplate {
+    int id;
+    ControlKind kind;
+    const char* text;  // UTF-8
+    int x, y, width, height;
+    unsigned style;
+};
+
+enum DialogStyle : unsigned {
+    kDialogNone = 0,
+    kDialogMaximizeBox = 1u << 0,
+    // A fixed frame that can still be maximised: the size is set, not fixed.
+    kDialogResizableByMaximize = 1u << 1,
+};
+
+struct DialogTemplate {
+    int id;
+    const char* caption;  // UTF-8
+    int pointSize;        // of the desktop's UI font, which stands in for "MS Shell Dlg"
+    int width, height;    // client area, dialog units
+    unsigned style;
+    std::span<const ControlTemplate> controls;
+};
+
+struct DialogBaseUnits {
+    int x = 0;  // average width of the 52 Latin letters, rounded
+    int y = 0;  // font height
+};
+
+DialogBaseUnits BaseUnitsOf(const QFont& font);
+// Rounds as the platform's MulDiv does.
+QRect DialogUnitsToPixels(int x, int y, int width, int height, DialogBaseUnits base);
+// The dialog font of a template: the desktop's UI font family at the template's size.
+QFont DialogFont(int pointSize);
+// Object name of a control: its id in decimal.
+QString ControlName(int id);
+
+// A modal dialog built from a template. Enter and Escape behave as in the dialogs of
+// the original platform: Escape cancels; Enter presses the focused push button, else
+// the template's default button, else closes the dialog as accepted.
+class CTemplateDialog : public QDialog {
+    Q_OBJECT
+public:
+    CTemplateDialog(const DialogTemplate& dialogTemplate, QWidget* parent);
+
+    const DialogTemplate& Template() const { return template_; }
+    DialogBaseUnits BaseUnits() const { return baseUnits_; }
+
+    // The control with an id, or null.
+    template <class Widget>
+    Widget* Control(int id) const {
+        return findChild<Widget*>(ControlName(id), Qt::FindDirectChildrenOnly);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    const DialogTemplate& template_;
+    DialogBaseUnits baseUnits_;
+};

@@ -1,0 +1,75 @@
+#include "app/gui/DialogTemplates.h"
+
+#include "app/gui/ResourceIds.h"
+
+namespace {
+
+using K = ControlKind;
+
+// About box: the program's icon, its name and version, and a button to close it.
+constexpr ControlTemplate kAboutBoxControls[] = {
+    {kIdcStatic, K::Icon, "", 14, 14, 21, 20, kStyleNone},
+    {kIdcStatic, K::Label, "Wayfold 1.12 版", 42, 14, 114, 8, kStyleNone},
+    {kIdOk, K::PushButton, "確定", 113, 41, 50, 14, kStyleDefault},
+};
+
+constexpr ControlTemplate kWayfoldDialogControls[] = {
+    {kIdcStatic, K::GroupBox, "待轉檔案", 7, 10, 157, 257, kStyleNone},
+    {kIdcSelectFiles, K::PushButton, "選擇待轉檔(可複選)...", 14, 20, 99, 14, kStyleNone},
+    {kIdcFileCount, K::Label, "0", 121, 21, 34, 11, kStyleCentred | kStyleSunken},
+    {kIdcSourceFolder, K::Edit, "", 15, 39, 141, 14, kStyleReadOnly},
+    {kIdcFileList, K::ListBox, "", 14, 57, 142, 51, kStyleSorted},
+    {kIdcPickNewest, K::PushButton, "自動選最新檔", 15, 111, 58, 14, kStyleNone},
+    {kIdcInspect, K::PushButton, "研究...", 106, 111, 50, 14, kStyleHidden | kStyleDisabled},
+    {kIdcCollect, K::PushButton, "蒐集...", 107, 127, 50, 14, kStyleHidden | kStyleDisabled},
+    {kIdcStatic, K::Label, "航點:", 14, 136, 25, 8, kStyleNone},
+    {kIdcWayPointCount, K::Label, "0", 43, 133, 43, 11, kStyleCentred | kStyleSunken},
+    {kIdcWayPointList, K::ListBox, "", 14, 147, 141, 54, kStyleNone},
+    {kIdcStatic, K::Label, "航跡:", 14, 206, 25, 8, kStyleNone},
+    {kIdcTrackCount, K::Label, "0", 43, 204, 43, 11, kStyleCentred | kStyleSunken},
+    {kIdcTrackList, K::ListBox, "", 14, 217, 107, 41, kStyleNone},
+    {kIdcStatic, K::Label, "航線:", 127, 207, 25, 8, kStyleNone},
+    {kIdcRouteCount, K::Label, "0", 127, 219, 28, 11, kStyleCentred | kStyleSunken},
+    {kIdcStatic, K::Label, "地圖:", 127, 234, 25, 8, kStyleNone},
+    {kIdcMapCount, K::Label, "0", 127, 247, 28, 11, kStyleCentred | kStyleSunken},
+    {kIdcStatic, K::GroupBox, "轉檔設定", 173, 10, 171, 119, kStyleNone},
+    {kIdcStatic, K::Label, "轉成檔案格式:", 178, 22, 57, 8, kStyleNone},
+    {kIdcTargetFormat, K::ComboBox, "", 178, 33, 158, 62, kStyleNone},
+    {kIdcCreateNewFolder, K::CheckBox, "放置於新建目錄中:", 180, 51, 73, 10, kStyleNone},
+    {kIdcNewFolderName, K::Edit, "", 258, 49, 79, 14, kStyleNone},
+    {kIdcBatchConvert, K::PushButton, "批次轉檔...", 174, 135, 170, 22, kStyleDisabled},
+    {kIdcLog, K::MultiLineEdit, "", 174, 161, 170, 106, kStyleReadOnly | kStyleVScroll},
+};
+
+constexpr ControlTemplate kInsideGPSFileControls[] = {
+    {kIdcInspectTree, K::TreeView, "", 7, 7, 396, 283, kStyleNone},
+};
+
+constexpr ControlTemplate kCollectGPSControls[] = {
+    {kIdcStatic, K::Label, "蒐集關鍵詞:", 7, 10, 49, 8, kStyleNone},
+    {kIdcKeyword, K::Edit, "", 57, 7, 75, 14, kStyleNone},
+    {kIdcStatic, K::Label, "蒐集合格航點:", 7, 29, 61, 8, kStyleNone},
+    {kIdcCollectCount, K::Label, "0", 81, 27, 49, 11, kStyleCentred | kStyleSunken},
+    {kIdcMatchList, K::ListBox, "", 7, 42, 125, 176, kStyleSorted},
+    {kIdcCollectRun, K::PushButton, "蒐集", 141, 7, 50, 14, kStyleNone},
+    {kIdcSaveCollection, K::PushButton, "儲存檔案...", 141, 42, 50, 14, kStyleNone},
+};
+
+}  // namespace
+
+const DialogTemplate kAboutBoxTemplate = {kIddAboutBox, "關於 Wayfold", 8, 170, 62, kDialogNone, kAboutBoxControls};
+const DialogTemplate kWayfoldDialogTemplate = {kIddWayfoldDialog, "Wayfold 1.12", 9, 351, 274, kDialogNone,
+                                               kWayfoldDialogControls};
+const DialogTemplate kInsideGPSFileTemplate = {kIddInsideGPSFile, "GPS 檔案研究", 8, 410, 297,
+                                               kDialogMaximizeBox | kDialogResizableByMaximize,
+                                               kInsideGPSFileControls};
+const DialogTemplate kCollectGPSTemplate = {kIddCollectGPS, "GPS 資料蒐集", 8, 198, 225, kDialogNone,
+                                            kCollectGPSControls};
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/wayfold/wayfold-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}

@@ -1,0 +1,17 @@
+// The program's resources: the four dialog templates, the About item's text and the icon.
+#pragma once
+
+#include <QIcon>
+
+#include "app/gui/DialogTemplate.h"
+
+extern const DialogTemplate kAboutBoxTemplate;        // 100
+extern const DialogTemplate kWayfoldDialogTemplate;   // 102
+extern const DialogTemplate kInsideGPSFileTemplate;   // 129
+extern const DialogTemplate kCollectGPSTemplate;      // 130
+
+// String 101: the About item of the main dialog's menu.
+inline constexpr char kAboutMenuText[] = "關於 Wayfold(&A)...";
+
+// Icon 128, in every size the resources hold.
+QIcon ProgramIcon();

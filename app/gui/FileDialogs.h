@@ -1,0 +1,33 @@
+// The open-file and save-file dialogs, reached through one replaceable function so
+// that tests can answer them.
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+struct FileDialogRequest {
+    enum class Kind { OpenFiles, SaveFile };
+    Kind kind = Kind::OpenFiles;
+    QWidget* parent = nullptr;
+    std::string title;          // UTF-8; empty: the toolkit's own
+    std::string initialFolder;  // may be empty
+    std::string filter;         // "shown text|pattern;pattern|..." as GetOpenFilter gives it
+    std::string defaultSuffix;  // without the dot; empty: none
+};
+
+// The chosen paths (UTF-8) in the order the dialog returns them; empty when cancelled.
+// An open dialog allows several existing files; a save dialog returns one path and
+// does not ask before replacing a file.
+using FileDialogFunction = std::function<std::vector<std::string>(const FileDialogRequest&)>;
+
+std::vector<std::string> RunFileDialog(const FileDialogRequest& request);
+// Replaces the function RunFileDialog calls; an empty function restores the real
+// dialogs. Returns the function replaced.
+FileDialogFunction SetFileDialogFunction(FileDialogFunction function);
+
+// The filter entries in the form the toolkit's dialogs take: "shown text (*.a *.b)".
+QStringList QtNameFilters(const std::string& filter);

@@ -1,0 +1,49 @@
+// Resource and control ids of the dialogs. The numbers are the program's own and
+// stay as they are: each widget's object name is its id, and tests find controls by it.
+#pragma once
+
+// Resources.
+constexpr int kIddAboutBox = 100;
+constexpr int kIdsAboutBox = 101;
+constexpr int kIddWayfoldDialog = 102;
+constexpr int kIdrMainFrame = 128;
+constexpr int kIddInsideGPSFile = 129;
+constexpr int kIddCollectGPS = 130;
+
+// Command id of the About item; commands are compared with their low four bits cleared.
+constexpr int kIdmAboutBox = 16;
+
+// Controls without an id of their own (labels, group boxes).
+constexpr int kIdcStatic = -1;
+// The about box's button.
+constexpr int kIdOk = 1;
+
+// Main dialog (102).
+constexpr int kIdcSelectFiles = 1001;
+constexpr int kIdcFileList = 1002;
+constexpr int kIdcFileCount = 1003;
+constexpr int kIdcWayPointList = 1004;
+constexpr int kIdcWayPointCount = 1005;
+constexpr int kIdcTrackCount = 1006;
+constexpr int kIdcRouteCount = 1007;
+constexpr int kIdcMapCount = 1008;
+constexpr int kIdcInspect = 1009;
+constexpr int kIdcBatchConvert = 1010;
+constexpr int kIdcTargetFormat = 1011;
+constexpr int kIdcTrackList = 1012;
+constexpr int kIdcSourceFolder = 1013;
+constexpr int kIdcLog = 1014;
+constexpr int kIdcCreateNewFolder = 1015;
+constexpr int kIdcNewFolderName = 1016;
+constexpr int kIdcPickNewest = 1017;
+constexpr int kIdcCollect = 1018;
+
+// Inspection dialog (129).
+constexpr int kIdcInspectTree = 1010;
+
+// Collection dialog (130).
+constexpr int kIdcMatchList = 1004;
+constexpr int kIdcKeyword = 1017;
+constexpr int kIdcCollectRun = 1018;
+constexpr int kIdcCollectCount = 1019;
+constexpr int kIdcSaveCollection = 1020;
