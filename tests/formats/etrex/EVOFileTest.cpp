@@ -1,10 +1,6 @@
 // Reading, summaries and writing of EVO files.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 
 #include "AllocationProbe.h"
@@ -302,22 +298,6 @@ TEST(EVOSave, TrackWithoutPointsIsHeadNameAndZeroCount) {
 TEST(EVOSave, NewObjectWritesItsZeroHeader) {
     CEVOFile file;
     EXPECT_EQ(SavedBytes(file, "evo"), std::vector<uint8_t>(48, 0));
-}
-
-// Saves in a child process whose file size limit lets only the first bytes through,
-// so the write fails halfway; reports whether Save returned 0 and left no file.
-bool FailedSaveLeavesNoFile(const CGPSFile& file, const std::string& path, rlim_t limit) {
-    pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &small);
-        int saved = file.Save(path);
-        _exit(saved == 0 && !FileExists(path) ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !FileExists(path);
 }
 
 TEST(EVOSave, FailedWriteDeletesThePartialFile) {

@@ -1,5 +1,10 @@
 #include "EtrexFixtures.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
 
 #include "support/TestFiles.h"
@@ -127,4 +132,19 @@ std::vector<uint8_t> SavedBytes(const CGPSFile& file, const std::string& extensi
     std::string path = dir.File("saved." + extension);
     if (!file.Save(path)) return {};
     return ReadFile(path);
+}
+
+bool FailedSaveLeavesNoFile(const CGPSFile& file, const std::string& path, uint64_t limit) {
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        setrlimit(RLIMIT_FSIZE, &small);
+        int saved = file.Save(path);
+        _exit(saved == 0 && !FileExists(path) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !FileExists(path);
 }

@@ -86,3 +86,7 @@ std::unique_ptr<T> LoadAs(const CGPSFile& prototype, const std::vector<uint8_t>&
 }
 // Saves to a temporary file and returns its bytes (empty when the save failed).
 std::vector<uint8_t> SavedBytes(const CGPSFile& file, const std::string& extension);
+// Saves in a child process whose file size limit lets only the first limit bytes
+// through, so that the write fails halfway; true when Save returned 0 and no file
+// is left at path.
+bool FailedSaveLeavesNoFile(const CGPSFile& file, const std::string& path, uint64_t limit);
