@@ -1,0 +1,482 @@
+#include "formats/gtm/GTMFile.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/FormatIds.h"
+#include "core/TextFields.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+constexpr char kExtension[] = "gtm";
+constexpr char kDescription[] = "GPS TrackMaker 檔";
+// A PString16 holds at most this many bytes.
+constexpr size_t kMaxPString16 = 0xFFFF;
+// Save hands the file system blocks of about this size rather than one whole image.
+constexpr size_t kWriteBlockSize = 1 << 20;
+// Offset of NewSegment inside a 25-byte track point.
+constexpr size_t kNewSegmentOffset = 20;
+// Coordinate units per degree of the Garmin formats (2^32 - 1 units to 360 degrees).
+constexpr double kUnitsPerCircle = 4294967295.0;
+constexpr double kDegreesPerCircle = 360.0;
+
+int ReadText(const uint8_t*& cursor, uint32_t& remaining, GTMText& text) {
+    return ReadPString16(cursor, remaining, text);
+}
+
+// Texts of more than 65535 bytes are cut at a character boundary: the length field
+// cannot say more, and a length taken modulo 65536 would leave the rest of the text
+// to be read as the next fields.
+void WriteText(ByteWriter& out, const GTMText& text) {
+    if (!text) {
+        out.u16(0);
+        return;
+    }
+    size_t length = text->size() <= kMaxPString16 ? text->size() : Cp950FitLength(*text, kMaxPString16);
+    out.u16(static_cast<uint16_t>(length));
+    out.raw(text->data(), length);
+}
+
+// Rejects a count of records that the remaining bytes cannot hold before anything is
+// allocated for them.
+bool CountFits(uint32_t count, uint32_t remaining, uint32_t minRecordSize) {
+    return count <= remaining / minRecordSize;
+}
+
+// Degrees to the 32-bit unit of the summary records: truncated to 64 bits, low half
+// kept. Values beyond the 64-bit range (only damaged files hold them) give 0, as the
+// out-of-range conversion of the x86 instruction set does.
+int32_t DegreesToUnits(double degrees) {
+    double units = degrees * kUnitsPerCircle / kDegreesPerCircle;
+    if (!(units >= -9223372036854775808.0 && units < 9223372036854775808.0)) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(units))));
+}
+
+void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutF64(std::vector<uint8_t>& bytes, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutU32(bytes, static_cast<uint32_t>(bits));
+    PutU32(bytes, static_cast<uint32_t>(bits >> 32));
+}
+
+void PutF32(std::vector<uint8_t>& bytes, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutU32(bytes, bits);
+}
+
+// Collects bytes and passes them on in blocks; remembers whether every write worked.
+class BlockWriter {
+public:
+    explicit BlockWriter(platform::ExclusiveFileWriter& file) : file_(file) {}
+
+    ByteWriter& Buffer() { return buffer_; }
+    void FlushIfFull() {
+        if (buffer_.size() >= kWriteBlockSize) Flush();
+    }
+    void Flush() {
+        if (buffer_.size() == 0) return;
+        if (ok_) ok_ = file_.Write(buffer_.bytes());
+        buffer_ = ByteWriter();
+    }
+    void WriteDirect(const std::vector<uint8_t>& bytes) {
+        Flush();
+        if (ok_ && !bytes.empty()) ok_ = file_.Write(bytes);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    platform::ExclusiveFileWriter& file_;
+    ByteWriter buffer_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+std::string GTMTrimmedName(const char (&name)[kGTMNameSize]) {
+    std::string text = FieldText(name, kGTMNameSize);
+    size_t end = text.find_last_not_of(' ');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+// ---- Header ----------------------------------------------------------------------
+
+CGTMHeader::~CGTMHeader() = default;
+
+int CGTMHeader::Read(const uint8_t*& cursor, uint32_t& remaining) {
+    if (remaining < kGTMHeaderBlockSize) return 0;
+    const uint8_t* c = cursor;
+    uint32_t r = remaining;
+    bool ok = ReadU16(c, r, Version) && ReadBytes(c, r, ID, kGTMIdSize);
+    if (!ok || std::memcmp(ID, kGTMIdText, kGTMIdSize) != 0) return 0;
+    ok = ReadU8(c, r, DrawThickLine) && ReadU8(c, r, vwt) && ReadU8(c, r, GridFontSize) && ReadU8(c, r, wptnum) &&
+         ReadU8(c, r, usernum) && ReadU8(c, r, IconColor) && ReadU8(c, r, Datum) && ReadU32(c, r, GridColor) &&
+         ReadU32(c, r, BackgroundColor) && ReadU32(c, r, WaypointStyles) && ReadU32(c, r, TextColor) &&
+         ReadU32(c, r, Waypoints) && ReadU32(c, r, TrackPoints) && ReadU32(c, r, RoutePoints) &&
+         ReadF32(c, r, MaxLongitude) && ReadF32(c, r, MinLongitude) && ReadF32(c, r, MaxLatitude) &&
+         ReadF32(c, r, MinLatitude) && ReadU32(c, r, MapImages) && ReadU32(c, r, Tracks) &&
+         ReadF32(c, r, Layers) && ReadF32(c, r, iconnum) && ReadU16(c, r, RectCoord) &&
+         ReadU16(c, r, TrueGridMode) && ReadU16(c, r, wptsublin) && ReadU16(c, r, wpttachado) &&
+         ReadU16(c, r, usernegrit) && ReadU16(c, r, useritalic) && ReadU16(c, r, usersublin) &&
+         ReadU16(c, r, usertachado) && ReadU16(c, r, HasMap) && ReadU16(c, r, reserval) &&
+         ReadText(c, r, GridFont) && ReadText(c, r, WayPointFont) && ReadText(c, r, UserFont) &&
+         ReadText(c, r, NewDatum);
+    if (!ok) return 0;
+    cursor = c;
+    remaining = r;
+    return 1;
+}
+
+void CGTMHeader::Write(ByteWriter& out) const {
+    out.u16(Version).raw(ID, kGTMIdSize);
+    out.u8(DrawThickLine).u8(vwt).u8(GridFontSize).u8(wptnum).u8(usernum).u8(IconColor).u8(Datum);
+    out.u32(GridColor).u32(BackgroundColor).u32(WaypointStyles).u32(TextColor);
+    out.u32(Waypoints).u32(TrackPoints).u32(RoutePoints);
+    out.f32(MaxLongitude).f32(MinLongitude).f32(MaxLatitude).f32(MinLatitude);
+    out.u32(MapImages).u32(Tracks).f32(Layers).f32(iconnum);
+    out.u16(RectCoord).u16(TrueGridMode).u16(wptsublin).u16(wpttachado).u16(usernegrit);
+    out.u16(useritalic).u16(usersublin).u16(usertachado).u16(HasMap).u16(reserval);
+    WriteText(out, GridFont);
+    WriteText(out, WayPointFont);
+    WriteText(out, UserFont);
+    WriteText(out, NewDatum);
+}
+
+// ---- Grid and datum ----------------------------------------------------------------
+
+CGTMGridDatum::~CGTMGridDatum() = default;
+
+int CGTMGridDatum::Read(const uint8_t*& cursor, uint32_t& remaining) {
+    if (remaining < kGTMGridDatumBlockSize) return 0;
+    return ReadI16(cursor, remaining, Grid) && ReadF64(cursor, remaining, origin) &&
+           ReadF64(cursor, remaining, falseeast) && ReadF64(cursor, remaining, scale1) &&
+           ReadF64(cursor, remaining, falsenorthing) && ReadI16(cursor, remaining, Datum) &&
+           ReadF64(cursor, remaining, axis) && ReadF64(cursor, remaining, flatenig) &&
+           ReadI16(cursor, remaining, dx) && ReadI16(cursor, remaining, dy) && ReadI16(cursor, remaining, dz);
+}
+
+void CGTMGridDatum::Write(ByteWriter& out) const {
+    out.i16(Grid).f64(origin).f64(falseeast).f64(scale1).f64(falsenorthing);
+    out.i16(Datum).f64(axis).f64(flatenig).i16(dx).i16(dy).i16(dz);
+}
+
+// ---- Map images ----------------------------------------------------------------------
+
+CGTMImage::~CGTMImage() = default;
+
+int CGTMImage::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
+    records.clear();
+    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        Record& rec = records.emplace_back();
+        if (!(ReadText(cursor, remaining, rec.MapName) && ReadText(cursor, remaining, rec.Comment) &&
+              ReadF32(cursor, remaining, rec.gposx) && ReadF32(cursor, remaining, rec.gposy) &&
+              ReadF32(cursor, remaining, rec.gwidth) && ReadF32(cursor, remaining, rec.gheight) &&
+              ReadU32(cursor, remaining, rec.ImageSize) && ReadF32(cursor, remaining, rec.metax) &&
+              ReadF32(cursor, remaining, rec.metay) && ReadU8(cursor, remaining, rec.metamapa) &&
+              ReadU8(cursor, remaining, rec.tnum))) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void CGTMImage::Write(ByteWriter& out) const {
+    for (const Record& rec : records) {
+        WriteText(out, rec.MapName);
+        WriteText(out, rec.Comment);
+        out.f32(rec.gposx).f32(rec.gposy).f32(rec.gwidth).f32(rec.gheight).u32(rec.ImageSize);
+        out.f32(rec.metax).f32(rec.metay).u8(rec.metamapa).u8(rec.tnum);
+    }
+}
+
+// ---- Waypoints -------------------------------------------------------------------------
+
+CGTMWayPoint::~CGTMWayPoint() = default;
+
+int CGTMWayPoint::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
+    records.clear();
+    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        Record& rec = records.emplace_back();
+        if (!(ReadF64(cursor, remaining, rec.Latitude) && ReadF64(cursor, remaining, rec.Longitude) &&
+              ReadBytes(cursor, remaining, rec.Name, kGTMNameSize) && ReadText(cursor, remaining, rec.Comment) &&
+              ReadU16(cursor, remaining, rec.Icon) && ReadU8(cursor, remaining, rec.Display) &&
+              ReadU32(cursor, remaining, rec.Date) && ReadI16(cursor, remaining, rec.RotateX10) &&
+              ReadF32(cursor, remaining, rec.Height) && ReadI16(cursor, remaining, rec.wlayer))) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void CGTMWayPoint::WriteRecord(ByteWriter& out, const Record& rec) {
+    out.f64(rec.Latitude).f64(rec.Longitude).raw(rec.Name, kGTMNameSize);
+    WriteText(out, rec.Comment);
+    out.u16(rec.Icon).u8(rec.Display).u32(rec.Date).i16(rec.RotateX10).f32(rec.Height).i16(rec.wlayer);
+}
+
+// ---- Waypoint styles -----------------------------------------------------------------
+
+CGTMWayPointStyle::~CGTMWayPointStyle() = default;
+
+int CGTMWayPointStyle::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
+    records.clear();
+    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        Record& rec = records.emplace_back();
+        if (!(ReadI32(cursor, remaining, rec.Height) && ReadText(cursor, remaining, rec.FaceName) &&
+              ReadU8(cursor, remaining, rec.Display) && ReadU32(cursor, remaining, rec.Color) &&
+              ReadU32(cursor, remaining, rec.Weight) && ReadF32(cursor, remaining, rec.scale1) &&
+              ReadU8(cursor, remaining, rec.border) && ReadU16(cursor, remaining, rec.background) &&
+              ReadU32(cursor, remaining, rec.BackgroundColor) && ReadU8(cursor, remaining, rec.italic) &&
+              ReadU8(cursor, remaining, rec.underline) && ReadU8(cursor, remaining, rec.strikeout) &&
+              ReadU8(cursor, remaining, rec.alignment))) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void CGTMWayPointStyle::Write(ByteWriter& out) const {
+    for (const Record& rec : records) {
+        out.i32(rec.Height);
+        WriteText(out, rec.FaceName);
+        out.u8(rec.Display).u32(rec.Color).u32(rec.Weight).f32(rec.scale1).u8(rec.border).u16(rec.background);
+        out.u32(rec.BackgroundColor).u8(rec.italic).u8(rec.underline).u8(rec.strikeout).u8(rec.alignment);
+    }
+}
+
+// ---- Track log ---------------------------------------------------------------------------
+
+CGTMTrackLog::~CGTMTrackLog() = default;
+
+int CGTMTrackLog::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
+    bytes.clear();
+    trackCount = 0;
+    if (!CountFits(count, remaining, kGTMTrackPointSize)) return 0;
+    uint32_t size = count * kGTMTrackPointSize;
+    bytes.assign(cursor, cursor + size);
+    SkipBytes(cursor, remaining, size);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (bytes[static_cast<size_t>(i) * kGTMTrackPointSize + kNewSegmentOffset] != 0) ++trackCount;
+    }
+    return 1;
+}
+
+void CGTMTrackLog::Append(const Point& point) {
+    PutF64(bytes, point.Latitude);
+    PutF64(bytes, point.Longitude);
+    PutU32(bytes, point.Date);
+    bytes.push_back(point.NewSegment);
+    PutF32(bytes, point.Height);
+}
+
+CGTMTrackLog::Point CGTMTrackLog::At(uint32_t index) const {
+    const uint8_t* record = bytes.data() + static_cast<size_t>(index) * kGTMTrackPointSize;
+    Point point;
+    point.Latitude = LoadF64(record);
+    point.Longitude = LoadF64(record + 8);
+    point.Date = LoadU32(record + 16);
+    point.NewSegment = record[kNewSegmentOffset];
+    point.Height = LoadF32(record + 21);
+    return point;
+}
+
+// ---- Track styles ------------------------------------------------------------------------
+
+CGTMTrackStyle::~CGTMTrackStyle() = default;
+
+int CGTMTrackStyle::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
+    records.clear();
+    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        Record& rec = records.emplace_back();
+        if (!(ReadText(cursor, remaining, rec.Name) && ReadU8(cursor, remaining, rec.Type) &&
+              ReadU32(cursor, remaining, rec.Color) && ReadF32(cursor, remaining, rec.tscale) &&
+              ReadU8(cursor, remaining, rec.tlabel) && ReadI16(cursor, remaining, rec.tlayer))) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void CGTMTrackStyle::Write(ByteWriter& out) const {
+    for (const Record& rec : records) {
+        WriteText(out, rec.Name);
+        out.u8(rec.Type).u32(rec.Color).f32(rec.tscale).u8(rec.tlabel).i16(rec.tlayer);
+    }
+}
+
+// ---- Routes --------------------------------------------------------------------------------
+
+CGTMRoute::~CGTMRoute() = default;
+
+int CGTMRoute::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
+    records.clear();
+    routeCount = 0;
+    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        Record& rec = records.emplace_back();
+        if (!(ReadF64(cursor, remaining, rec.Latitude) && ReadF64(cursor, remaining, rec.Longitude) &&
+              ReadBytes(cursor, remaining, rec.Name, kGTMNameSize) && ReadText(cursor, remaining, rec.Comment) &&
+              ReadText(cursor, remaining, rec.RouteName) && ReadU16(cursor, remaining, rec.Icon) &&
+              ReadU8(cursor, remaining, rec.Display) && ReadU8(cursor, remaining, rec.NewRoute) &&
+              ReadU32(cursor, remaining, rec.Date) && ReadI16(cursor, remaining, rec.RotateX10) &&
+              ReadF32(cursor, remaining, rec.Height) && ReadI16(cursor, remaining, rec.wlayer))) {
+            return 0;
+        }
+        if (rec.NewRoute != 0) ++routeCount;
+    }
+    return 1;
+}
+
+void CGTMRoute::Write(ByteWriter& out) const {
+    for (const Record& rec : records) {
+        out.f64(rec.Latitude).f64(rec.Longitude).raw(rec.Name, kGTMNameSize);
+        WriteText(out, rec.Comment);
+        WriteText(out, rec.RouteName);
+        out.u16(rec.Icon).u8(rec.Display).u8(rec.NewRoute).u32(rec.Date).i16(rec.RotateX10);
+        out.f32(rec.Height).i16(rec.wlayer);
+    }
+}
+
+// ---- The file ------------------------------------------------------------------------------
+
+CGTMFile::CGTMFile() : CGPSFile(kFormatIdGTM) {}
+CGTMFile::~CGTMFile() = default;
+
+std::unique_ptr<CGPSFile> CGTMFile::CreateNew() const {
+    return std::unique_ptr<CGPSFile>(new (std::nothrow) CGTMFile());
+}
+
+std::string CGTMFile::GetExtension() const { return kExtension; }
+std::string CGTMFile::GetDescription() const { return kDescription; }
+
+int CGTMFile::ReadImage(const uint8_t* data, uint32_t size, int& recognised) {
+    const uint8_t* cursor = data;
+    uint32_t remaining = size;
+    if (!header.Read(cursor, remaining)) return 0;
+    recognised = 1;
+    if (!gridDatum.Read(cursor, remaining)) return 0;
+    if (!images.Read(cursor, remaining, header.MapImages)) return 0;
+    if (!waypoints.Read(cursor, remaining, header.Waypoints)) return 0;
+    if (!wayPointStyles.Read(cursor, remaining, header.WaypointStyles)) return 0;
+    if (!trackLog.Read(cursor, remaining, header.TrackPoints)) return 0;
+    if (!trackStyles.Read(cursor, remaining, header.Tracks)) return 0;
+    if (!routes.Read(cursor, remaining, header.RoutePoints)) return 0;
+    // Whatever follows the route points is not part of the layout and is ignored.
+    return 1;
+}
+
+std::unique_ptr<CGPSFile> CGTMFile::Load(const std::string& path, int& recognised) const {
+    try {
+        std::vector<uint8_t> data;
+        if (!ReadWholeFile(path, data)) return nullptr;
+        auto file = std::make_unique<CGTMFile>();
+        if (!file->ReadImage(data.data(), static_cast<uint32_t>(data.size()), recognised)) return nullptr;
+        return file;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+int32_t CGTMFile::GetWayPointCount() const { return static_cast<int32_t>(waypoints.records.size()); }
+
+int CGTMFile::GetWayPoints(GPSWayPointInfo* records) const {
+    if (!records) return 0;
+    for (size_t i = 0; i < waypoints.records.size(); ++i) {
+        const CGTMWayPoint::Record& rec = waypoints.records[i];
+        GPSWayPointInfo& info = records[i];
+        CopyCp950Field(info.name, sizeof info.name, GTMTrimmedName(rec.Name));
+        info.longitude = DegreesToUnits(rec.Longitude);
+        info.latitude = DegreesToUnits(rec.Latitude);
+        info.height = rec.Height;
+        if (rec.Comment) CopyCp950Field(info.description, sizeof info.description, *rec.Comment);
+    }
+    return 1;
+}
+
+int32_t CGTMFile::GetTrackCount() const { return trackLog.trackCount; }
+int32_t CGTMFile::GetTrackPointCount() const { return static_cast<int32_t>(trackLog.PointCount()); }
+
+int CGTMFile::GetTracks(GPSTrackInfo* records) const {
+    if (!records) return 0;
+    const uint32_t pointCount = trackLog.PointCount();
+    uint32_t point = 0;
+    for (int32_t track = 0; track < trackLog.trackCount; ++track) {
+        GPSTrackInfo& info = records[track];
+        if (static_cast<size_t>(track) < trackStyles.records.size()) {
+            const GTMText& name = trackStyles.records[static_cast<size_t>(track)].Name;
+            CopyCp950Field(info.name, sizeof info.name, name ? *name : std::string());
+        }
+        // A track runs to the next point that starts one; its own first point counts
+        // whatever its flag, so a log that begins without a flag still has its points.
+        int32_t count = 0;
+        while (point < pointCount) {
+            if (count > 0 && trackLog.bytes[static_cast<size_t>(point) * kGTMTrackPointSize + kNewSegmentOffset] != 0) {
+                break;
+            }
+            ++count;
+            ++point;
+        }
+        info.pointCount = count;
+        info.reserved = 0;
+    }
+    return 1;
+}
+
+int32_t CGTMFile::GetRouteCount() const { return routes.routeCount; }
+int32_t CGTMFile::GetMapCount() const { return 0; }
+
+int CGTMFile::CanImportFrom(const CGPSFile& source) const { return source.formatId == kFormatIdMPS ? 1 : 0; }
+
+int CGTMFile::Save(const std::string& path) const {
+    platform::ExclusiveFileWriter file;
+    if (!file.Open(path)) return 0;
+    bool ok = true;
+    try {
+        BlockWriter out(file);
+        header.Write(out.Buffer());
+        gridDatum.Write(out.Buffer());
+        // Map images and route points are written too, although an imported object has
+        // none: a loaded object then saves to a file whose counts match its records.
+        images.Write(out.Buffer());
+        // Waypoints with a name starting in a double-byte character come first; the
+        // order within each group is kept.
+        for (bool doubleByteNames : {true, false}) {
+            for (const CGTMWayPoint::Record& rec : waypoints.records) {
+                bool doubleByte = static_cast<uint8_t>(rec.Name[0]) >= 0x80;
+                if (doubleByte != doubleByteNames) continue;
+                CGTMWayPoint::WriteRecord(out.Buffer(), rec);
+                out.FlushIfFull();
+            }
+        }
+        wayPointStyles.Write(out.Buffer());
+        out.WriteDirect(trackLog.bytes);
+        trackStyles.Write(out.Buffer());
+        routes.Write(out.Buffer());
+        out.Flush();
+        ok = out.Ok();
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!file.Close()) ok = false;
+    if (!ok) {
+        // A partial file would load as a damaged one; leave nothing behind.
+        platform::DeleteFile(path);
+        return 0;
+    }
+    return 1;
+}
