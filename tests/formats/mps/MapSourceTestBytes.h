@@ -84,6 +84,74 @@ inline Bytes MpsTrackBody(const std::string& name, const std::vector<MpsPointFie
     return body;
 }
 
+struct GdbWayPointFields {
+    std::string name = "A";
+    int32_t latitude = 0x10000000;
+    int32_t longitude = 0x20000000;
+    bool hasHeight = true;
+    double height = 12.5;
+    std::string description;
+    uint16_t icon = 18;
+    bool hasDepth = false;
+    double depth = 0.0;
+    std::string url;
+    uint16_t category = 0;
+    bool hasTime = false;
+    uint32_t time = 0;
+};
+
+// The body of a GDB 'W' chunk in the layout of the given version; optional values
+// present only when set.
+inline Bytes GdbWayPointBody(uint16_t version, const GdbWayPointFields& f = {}) {
+    Bytes body;
+    body.cstr(f.name).u32(0).cstr("").raw(UserWaypointBlock()).i32(f.latitude).i32(f.longitude);
+    body.u8(f.hasHeight ? 1 : 0);
+    if (f.hasHeight) body.f64(f.height);
+    body.cstr(f.description).u8(0).u32(1).u32(0).u16(f.icon).fill(0, 3).cstr("").fill(0, 2);
+    body.u8(f.hasDepth ? 1 : 0);
+    if (f.hasDepth) body.f64(f.depth);
+    body.fill(0, 7);
+    if (version > 108) body.u32(f.url.empty() ? 0 : 1);
+    body.cstr(f.url).u16(f.category).u8(0).u8(f.hasTime ? 1 : 0);
+    if (f.hasTime) body.u32(f.time);
+    return body;
+}
+
+struct GdbPointFields {
+    int32_t latitude = 0;
+    int32_t longitude = 0;
+    bool hasHeight = false;
+    double height = 0.0;
+    bool hasTime = false;
+    uint32_t time = 0;
+    bool hasTempature = false;
+    double tempature = 0.0;
+};
+
+inline Bytes GdbPoint(const GdbPointFields& p) {
+    Bytes b;
+    b.i32(p.latitude).i32(p.longitude).u8(p.hasHeight ? 1 : 0);
+    if (p.hasHeight) b.f64(p.height);
+    b.u8(p.hasTime ? 1 : 0);
+    if (p.hasTime) b.u32(p.time);
+    b.u8(0).u8(p.hasTempature ? 1 : 0);
+    if (p.hasTempature) b.f64(p.tempature);
+    return b;
+}
+
+// A GDB 'T' body; with version above 108 HasURL 0 ends it, else an empty URL.
+inline Bytes GdbTrackBody(uint16_t version, const std::string& name, const std::vector<GdbPointFields>& points) {
+    Bytes body;
+    body.cstr(name).u8(1).u32(0).u32(static_cast<uint32_t>(points.size()));
+    for (const auto& p : points) body.raw(GdbPoint(p));
+    if (version > 108) {
+        body.u32(0);
+    } else {
+        body.cstr("");
+    }
+    return body;
+}
+
 // Loads bytes through a prototype's Load, from a file in dir.
 template <typename Format>
 std::unique_ptr<CGPSFile> LoadBytes(const TempDir& dir, const std::vector<uint8_t>& bytes, int& recognised,
