@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GPSFile.h"
 #include "support/Bytes.h"
 #include "support/TestFiles.h"
 
