@@ -1,0 +1,147 @@
+// What survives a trip through the other formats and back: WTR to EVO to WTR and
+// EVO to MPS to EVO, each step written to a file and read again.
+#include <gtest/gtest.h>
+
+#include "EtrexFixtures.h"
+#include "formats/etrex/EVOFile.h"
+#include "formats/etrex/WTRFile.h"
+#include "formats/mps/MPSFile.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// Saves through a file and reads it back with the same format.
+template <typename T>
+std::unique_ptr<T> ThroughFile(const T& file, const std::string& extension) {
+    int recognised = 0;
+    std::vector<uint8_t> bytes = SavedBytes(file, extension);
+    EXPECT_FALSE(bytes.empty()) << "save as " << extension;
+    return LoadAs<T>(T(), bytes, extension, recognised);
+}
+
+TEST(RoundTrip, WTRThroughEVOComesBackByteForByte) {
+    // Fields EVO cannot hold (Block8, Block22, routes) are left at what an import
+    // writes, so that the whole file can be compared.
+    auto wayPoint = [](const std::string& name, uint16_t icon, int32_t lat, int32_t lon, float height) {
+        return Bytes().fixed(name, 20).i32(lat).i32(lon).f32(height).fill(0, 8).u16(icon).fill(0, 22);
+    };
+    Bytes original = Bytes()
+                         .raw(WtrPrefix(kWpt))
+                         .raw(wayPoint("HOME", 18, 0x12345678, -0x01234567, 123.5f))
+                         .raw(wayPoint(std::string(19, 'Z'), 16384, -1, 1, FloatBits(kUnknownBits)))
+                         .raw(wayPoint("LOW", 150, 0, 0, FloatBits(kUnknownBitsAlt)))
+                         .raw(WtrPrefix(kTrk))
+                         .raw(WtrTrackHead("MORNING"))
+                         .raw(WtrTrackPoint(WtrTrkPt{1, 2, 86400, 10.0f, FloatBits(kUnknownBits), 1}))
+                         .raw(WtrTrackPoint(WtrTrkPt{3, 4, 0xFFFFFFFF, -3.25f, 1.5f, 0}))
+                         .raw(WtrTrackPoint(WtrTrkPt{5, 6, 0, FloatBits(kUnknownBitsAlt), 0.0f, 1}))
+                         .raw(WtrTrackHead(std::string(15, 'E')))
+                         .raw(WtrPrefix(kRte));
+    int recognised = 0;
+    auto wtr = LoadAs<CWTRFile>(CWTRFile(), original, "wtr", recognised);
+    ASSERT_TRUE(wtr);
+    CEVOFile evo;
+    ASSERT_EQ(evo.ImportFrom(*wtr), 1);
+    auto evoBack = ThroughFile(evo, "evo");
+    ASSERT_TRUE(evoBack);
+    CWTRFile again;
+    ASSERT_EQ(again.ImportFrom(*evoBack), 1);
+    EXPECT_EQ(Hex(SavedBytes(again, "wtr")), Hex(original));
+}
+
+TEST(RoundTrip, WTRThroughEVOKeepsWhatBothHold) {
+    int recognised = 0;
+    auto wtr = LoadAs<CWTRFile>(CWTRFile(), SampleWtr(), "wtr", recognised);
+    ASSERT_TRUE(wtr);
+    CEVOFile evo;
+    ASSERT_EQ(evo.ImportFrom(*wtr), 1);
+    auto evoBack = ThroughFile(evo, "evo");
+    ASSERT_TRUE(evoBack);
+    CWTRFile again;
+    ASSERT_EQ(again.ImportFrom(*evoBack), 1);
+    auto back = ThroughFile(again, "wtr");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->wayPoints.records.size(), wtr->wayPoints.records.size());
+    for (size_t i = 0; i < wtr->wayPoints.records.size(); ++i) {
+        const WTRWayPointRecord& a = wtr->wayPoints.records[i];
+        const WTRWayPointRecord& b = back->wayPoints.records[i];
+        EXPECT_EQ(std::string(a.Name), std::string(b.Name));
+        EXPECT_EQ(a.Latitude, b.Latitude);
+        EXPECT_EQ(a.Longitude, b.Longitude);
+        EXPECT_EQ(BitsOf(a.Height), BitsOf(b.Height));
+        EXPECT_EQ(a.Icon, b.Icon);
+    }
+    ASSERT_EQ(back->tracks.records.size(), wtr->tracks.records.size());
+    for (size_t t = 0; t < wtr->tracks.records.size(); ++t) {
+        const auto& a = wtr->tracks.records[t];
+        const auto& b = back->tracks.records[t];
+        EXPECT_EQ(std::string(a.Name), std::string(b.Name));
+        ASSERT_EQ(a.Points.size(), b.Points.size());
+        for (size_t i = 0; i < a.Points.size(); ++i) {
+            EXPECT_EQ(a.Points[i].Latitude, b.Points[i].Latitude);
+            EXPECT_EQ(a.Points[i].Longitude, b.Points[i].Longitude);
+            EXPECT_EQ(a.Points[i].Time, b.Points[i].Time);
+            EXPECT_EQ(BitsOf(a.Points[i].Height), BitsOf(b.Points[i].Height));
+            EXPECT_EQ(BitsOf(a.Points[i].Depth), BitsOf(b.Points[i].Depth));
+            EXPECT_EQ(a.Points[i].NewSegment, b.Points[i].NewSegment);
+        }
+    }
+}
+
+TEST(RoundTrip, EVOThroughMPSComesBackByteForByte) {
+    // Symbols present in both tables, times from 1990-01-01 on, one segment per track
+    // and unknown track depths: everything MPS holds of an EVO file.
+    EvoWpt home;
+    EvoWpt peak;
+    peak.name = std::string(31, 'P');
+    peak.description = std::string(31, 'd');
+    peak.icon = 16384;
+    peak.height = FloatBits(kUnknownBits);
+    peak.depth = FloatBits(kUnknownBitsAlt);
+    EvoWpt sea;
+    sea.name = "SEA";
+    sea.description = "";
+    sea.height = -0.5f;
+    sea.depth = 12.75f;
+    const float unknown = FloatBits(kUnknownBits);
+    Bytes original = Bytes()
+                         .raw(EvoHeader(3, 2, 0))
+                         .raw(EvoWayPoint(home))
+                         .raw(EvoWayPoint(peak))
+                         .raw(EvoWayPoint(sea))
+                         .raw(EvoTrack("RIDE", {EvoTrkPt{1, 2, 86400, 10.0f, unknown, 1},
+                                                EvoTrkPt{-3, -4, 86401, unknown, unknown, 0},
+                                                EvoTrkPt{5, 6, 900000000, 1234.5f, unknown, 0}}))
+                         .raw(EvoTrack("", {}));
+    int recognised = 0;
+    auto evo = LoadAs<CEVOFile>(CEVOFile(), original, "evo", recognised);
+    ASSERT_TRUE(evo);
+    CMPSFile mps;
+    ASSERT_EQ(mps.ImportFrom(*evo), 1);
+    auto mpsBack = ThroughFile(mps, "mps");
+    ASSERT_TRUE(mpsBack);
+    EXPECT_EQ(mpsBack->GetWayPointCount(), 3);
+    EXPECT_EQ(mpsBack->TrackList().At(0).Point(2).Time, 900000000u + 631065600u);
+    CEVOFile again;
+    ASSERT_EQ(again.ImportFrom(*mpsBack), 1);
+    EXPECT_EQ(Hex(SavedBytes(again, "evo")), Hex(original));
+}
+
+TEST(RoundTrip, EVOThroughMPSKeepsOnlyTheFirstSegmentStart) {
+    // MapSource tracks have no segments: a second segment start is lost, the first kept.
+    CEVOFile evo;
+    EVOTrackRecord track;
+    track.Points = {EVOTrackPoint{0, 0, 86400, 1.0f, 0.0f, 1}, EVOTrackPoint{0, 0, 86500, 1.0f, 0.0f, 1}};
+    evo.tracks.records.push_back(track);
+    evo.header.Tracks = 1;
+    CMPSFile mps;
+    ASSERT_EQ(mps.ImportFrom(evo), 1);
+    CEVOFile again;
+    ASSERT_EQ(again.ImportFrom(mps), 1);
+    ASSERT_EQ(again.tracks.records.at(0).Points.size(), 2u);
+    EXPECT_EQ(again.tracks.records[0].Points[0].NewSegment, 1u);
+    EXPECT_EQ(again.tracks.records[0].Points[1].NewSegment, 0u);
+    EXPECT_EQ(again.tracks.records[0].Points[1].Time, 86500u);
+}
+
+}  // namespace
