@@ -1,0 +1,230 @@
+// Reading GDB files: the header and its tag, the version rule, flags that leave
+// their values out, the track and point layouts, summaries and damaged copies.
+#include <gtest/gtest.h>
+
+#include "formats/gdb/GDBFile.h"
+#include "formats/mps/MapSourceTestBytes.h"
+#include "support/DamageTests.h"
+
+namespace {
+
+Bytes GdbFile(uint16_t version, std::initializer_list<Bytes> chunks) {
+    Bytes file = GdbHeader(version);
+    for (const Bytes& chunk : chunks) file.raw(chunk);
+    return file;
+}
+
+Bytes WithoutLastByte(const Bytes& bytes) {
+    return Bytes().raw(std::vector<uint8_t>(bytes.data().begin(), bytes.data().end() - 1));
+}
+
+}  // namespace
+
+TEST(GDBHeader, TagDecidesRecognition) {
+    const Bytes headerChunks = HeaderChunks(109, 613);
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool loads;
+        int recognised;
+    } cases[] = {
+        {"header_with_tag", Bytes().raw("MsRcf").u8(0).raw(headerChunks).cstr("MapSource"), true, 1},
+        {"header_without_tag", Bytes().raw("MsRcf").u8(0).raw(headerChunks), false, 0},
+        {"tag_without_zero_byte", Bytes().raw("MsRcf").u8(0).raw(headerChunks).raw("MapSourceX"), false, 0},
+        {"mps_magic", Bytes().raw("MsRcd").u8(0).raw(headerChunks).cstr("MapSource"), false, 0},
+        {"d_chunk_of_one_byte",
+         Bytes().raw("MsRcf").u8(0).raw(MapSourceChunk('D', Bytes().u8(109))).raw(MapSourceChunk('A', Bytes().u16(613).cstr("").cstr("").cstr(""))).cstr("MapSource"),
+         false, 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        int recognised = 0;
+        auto file = LoadBytes<CGDBFile>(dir, c.file, recognised, c.name);
+        EXPECT_EQ(file != nullptr, c.loads) << c.name;
+        EXPECT_EQ(recognised, c.recognised) << c.name;
+        if (file) {
+            EXPECT_EQ(file->GetWayPointCount(), 0);
+            EXPECT_EQ(file->GetTrackCount(), 0);
+        }
+    }
+}
+
+TEST(GDBWayPoint, VersionRuleDecidesWhetherHasURLIsThere) {
+    struct Case {
+        const char* name;
+        uint16_t fileVersion;
+        uint16_t layoutVersion;
+        const char* url;
+        bool loads;
+    } cases[] = {
+        {"version_108_url_after_opaque7", 108, 108, "http://x", true},
+        {"version_109_hasurl_before_url", 109, 109, "http://x", true},
+        {"version_109_empty_url", 109, 109, "", true},
+        // Without HasURL the five bytes after Opaque7 cannot hold the nine a 109 chunk needs.
+        {"version_109_file_with_108_layout", 109, 108, "", false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        GdbWayPointFields fields;
+        fields.url = c.url;
+        int recognised = 0;
+        auto file = LoadBytes<CGDBFile>(
+            dir, GdbFile(c.fileVersion, {MapSourceChunk('W', GdbWayPointBody(c.layoutVersion, fields))}), recognised,
+            c.name);
+        EXPECT_EQ(recognised, 1) << c.name;
+        if (!c.loads) {
+            EXPECT_EQ(file, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(file, nullptr) << c.name;
+        auto& gdb = dynamic_cast<CGDBFile&>(*file);
+        const CGDBChunkWayPoint& w = gdb.WayPointList().At(0);
+        EXPECT_EQ(w.isUtf8, c.fileVersion > 108 ? 1 : 0) << c.name;
+        if (c.fileVersion == c.layoutVersion) {
+            EXPECT_EQ(w.URL, c.url) << c.name;
+            EXPECT_EQ(w.HasURL, c.fileVersion > 108 && *c.url ? 1u : 0u) << c.name;
+            EXPECT_EQ(w.Name, "A");
+        }
+    }
+}
+
+TEST(GDBWayPoint, FlagsLeaveTheirValuesOut) {
+    GdbWayPointFields fields;
+    fields.hasHeight = false;
+    fields.description = "desc";
+    fields.hasDepth = true;
+    fields.depth = -7.25;
+    fields.hasTime = true;
+    fields.time = 1234567;
+    fields.category = 5;
+    TempDir dir;
+    auto file = LoadAs<CGDBFile>(dir, GdbFile(109, {MapSourceChunk('W', GdbWayPointBody(109, fields))}));
+    ASSERT_NE(file, nullptr);
+    const CGDBChunkWayPoint& w = file->WayPointList().At(0);
+    EXPECT_EQ(w.HeightDefined, 0);
+    EXPECT_EQ(w.Height, 0.0);
+    EXPECT_EQ(w.Description, "desc");  // the byte after the flag starts the description
+    EXPECT_EQ(w.DepthDefined, 1);
+    EXPECT_EQ(w.Depth, -7.25);
+    EXPECT_EQ(w.Category, 5);
+    EXPECT_EQ(w.TimeDefined, 1);
+    EXPECT_EQ(w.Time, 1234567u);
+    EXPECT_EQ(w.Icon, 18);
+}
+
+TEST(GDBWayPoint, EndsAfterTimeDefinedOrFails) {
+    const Bytes complete = GdbWayPointBody(109);  // ends with TimeDefined = 0
+    struct Case {
+        const char* name;
+        Bytes body;
+        bool loads;
+    } cases[] = {
+        {"ends_right_after_time_defined", complete, true},
+        {"ends_before_time_defined", WithoutLastByte(complete), false},
+        {"trailing_bytes_after_the_last_field", Bytes().raw(complete).fill(0, 5), true},
+        {"time_flag_set_without_time",
+         Bytes().raw(WithoutLastByte(complete)).u8(1).u16(0), false},
+        {"height_flag_set_without_height", Bytes().cstr("A").u32(0).cstr("").raw(UserWaypointBlock()).u32(0).u32(0).u8(1).u32(0),
+         false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        int recognised = 0;
+        auto file = LoadBytes<CGDBFile>(dir, GdbFile(109, {MapSourceChunk('W', c.body)}), recognised, c.name);
+        EXPECT_EQ(file != nullptr, c.loads) << c.name;
+        EXPECT_EQ(recognised, 1) << c.name;
+    }
+}
+
+TEST(GDBTrack, PointsTakeTwelveToThirtyTwoBytes) {
+    EXPECT_EQ(GdbPoint({}).size(), 12u);
+    EXPECT_EQ(GdbPoint({1, 2, true, 3.0, true, 4, true, 5.0}).size(), 32u);
+    TempDir dir;
+    auto file = LoadAs<CGDBFile>(
+        dir, GdbFile(109, {MapSourceChunk('T', GdbTrackBody(109, "trk", {{1, 2, true, 3.0, true, 4, true, 5.0},
+                                                                          {-1, -2, false, 0, false, 0, false, 0}}))}));
+    ASSERT_NE(file, nullptr);
+    const CGDBChunkTrack& t = file->TrackList().At(0);
+    ASSERT_EQ(t.PointCount(), 2u);
+    EXPECT_EQ(t.points[0].Height, 3.0);
+    EXPECT_EQ(t.points[0].Time, 4u);
+    EXPECT_EQ(t.points[0].Tempature, 5.0);
+    EXPECT_EQ(t.points[1].Latitude, -1);
+    EXPECT_EQ(t.points[1].HeightDefined, 0);
+    EXPECT_EQ(t.HasURL, 0u);
+    EXPECT_FALSE(t.URL.has_value());
+    EXPECT_EQ(t.isUtf8, 1);
+    EXPECT_EQ(file->GetTrackPointCount(), 2);
+}
+
+TEST(GDBTrack, EndRulesOfBothVersions) {
+    const std::vector<GdbPointFields> points = {{1, 2, true, 3.0, false, 0, false, 0}};
+    const Bytes v109 = GdbTrackBody(109, "t", points);
+    const Bytes v108 = GdbTrackBody(108, "t", points);
+    struct Case {
+        const char* name;
+        uint16_t version;
+        Bytes body;
+        bool loads;
+    } cases[] = {
+        {"v109_hasurl_zero_then_ignored_bytes", 109, Bytes().raw(v109).fill(0x77, 6), true},
+        {"v109_without_hasurl", 109, Bytes().raw(WithoutLastByte(v109)), false},
+        {"v109_hasurl_set_with_url", 109, Bytes().raw(WithoutLastByte(WithoutLastByte(WithoutLastByte(WithoutLastByte(v109))))).u32(1).cstr("u"), true},
+        {"v109_hasurl_set_without_url", 109, Bytes().raw(WithoutLastByte(WithoutLastByte(WithoutLastByte(WithoutLastByte(v109))))).u32(1).raw("u"), false},
+        {"v108_with_url_terminator", 108, v108, true},
+        {"v108_without_url_terminator", 108, WithoutLastByte(v108), false},
+        {"truncated_track_point", 109, Bytes().cstr("t").u8(1).u32(0).u32(1).i32(1).i32(2).u8(1).f64(3.0), false},
+        {"count_larger_than_the_body_holds", 109, Bytes().cstr("t").u8(1).u32(0).u32(0x7FFFFFFF).u32(0), false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        int recognised = 0;
+        auto file = LoadBytes<CGDBFile>(dir, GdbFile(c.version, {MapSourceChunk('T', c.body)}), recognised, c.name);
+        EXPECT_EQ(file != nullptr, c.loads) << c.name;
+        EXPECT_EQ(recognised, 1) << c.name;
+    }
+}
+
+TEST(GDBSummary, Utf8TextsAreSummarisedInCp950) {
+    GdbWayPointFields fields;
+    fields.name = "\xE5\x8F\xB0\xE5\x8C\x97";  // 台北 in UTF-8
+    fields.description = "\xE5\x8F\xB0";
+    fields.hasHeight = false;
+    TempDir dir;
+    auto utf8 = LoadAs<CGDBFile>(dir, GdbFile(109, {MapSourceChunk('W', GdbWayPointBody(109, fields)),
+                                                    MapSourceChunk('T', GdbTrackBody(109, fields.name, {{}, {}}))}));
+    ASSERT_NE(utf8, nullptr);
+    GPSWayPointInfo w{};
+    ASSERT_EQ(utf8->GetWayPoints(&w), 1);
+    EXPECT_EQ(std::string(w.name), "\xA5\x78\xA5\x5F");
+    EXPECT_EQ(std::string(w.description), "\xA5\x78");
+    EXPECT_EQ(w.height, 0.0);
+    EXPECT_EQ(w.latitude, fields.latitude);
+    GPSTrackInfo t{};
+    ASSERT_EQ(utf8->GetTracks(&t), 1);
+    EXPECT_EQ(std::string(t.name), "\xA5\x78\xA5\x5F");
+    EXPECT_EQ(t.pointCount, 2);
+    EXPECT_EQ(utf8->GetWayPoints(nullptr), 0);
+
+    // A code-page file keeps its bytes, cut to the field at a character boundary.
+    fields.name = std::string(62, 'n') + "\xA5\x78";
+    auto cp950 = LoadAs<CGDBFile>(dir, GdbFile(108, {MapSourceChunk('W', GdbWayPointBody(108, fields))}), "cp950");
+    ASSERT_NE(cp950, nullptr);
+    ASSERT_EQ(cp950->GetWayPoints(&w), 1);
+    EXPECT_EQ(std::string(w.name), std::string(62, 'n'));
+}
+
+TEST(GDBDamage, EveryCutAndFlippedCopyIsReadOrRefused) {
+    GdbWayPointFields fields;
+    fields.hasDepth = true;
+    fields.hasTime = true;
+    Bytes file = GdbFile(109, {MapSourceChunk('W', GdbWayPointBody(109, fields)),
+                               MapSourceChunk('R', Bytes().cstr("r").fill(0, 62)),
+                               MapSourceChunk('T', GdbTrackBody(109, "t", {{1, 2, true, 3.0, true, 4, true, 5.0}, {}})),
+                               MapSourceChunk('L', Bytes().fill(0, 8).cstr("a").cstr("b").cstr("c").fill(0, 8)),
+                               Bytes{2, 0, 0, 0, 'V', 0, 1}});
+    CGDBFile prototype;
+    DamageReport report = ExerciseDamagedCopies(prototype, file, "gdb");
+    EXPECT_GT(report.truncationsLoaded, 0u);
+    EXPECT_GT(report.flipsLoaded, 0u);
+}
