@@ -2,6 +2,7 @@
 // format is stored in the user's settings: never reorder, only append.
 #include "core/GPSFileManager.h"
 #include "formats/gdb/GDBFile.h"
+#include "formats/gpx/GPXFile.h"
 #include "formats/mps/MPSFile.h"
 #include "formats/etrex/EVOFile.h"
 #include "formats/etrex/WTRFile.h"
@@ -11,6 +12,7 @@ std::vector<std::unique_ptr<CGPSFile>> CreateFormatPrototypes() {
     std::vector<std::unique_ptr<CGPSFile>> prototypes;
     prototypes.push_back(std::make_unique<CMPSFile>());
     prototypes.push_back(std::make_unique<CGDBFile>());
+    prototypes.push_back(std::make_unique<CGPXFile>());
     prototypes.push_back(std::make_unique<CEVOFile>());
     prototypes.push_back(std::make_unique<CWTRFile>());
     prototypes.push_back(std::make_unique<CGTMFile>());

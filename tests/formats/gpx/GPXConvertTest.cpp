@@ -1,0 +1,115 @@
+// GPX as the target of wayfold-cli's batch: from GDB directly, from MPS through a
+// GDB intermediate, each result read back by the batch and by a real XML parser;
+// info and inspect on the result.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GPXTestSupport.h"
+#include "app/logic/BatchConvert.h"
+#include "formats/gpx/GPXFile.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using namespace gpxtest;
+
+const std::string kChineseUtf8 = "\xE5\x8F\xB0\xE5\x8C\x97";  // 台北
+
+std::vector<uint8_t> SampleGdb() {
+    std::vector<GdbWayPoint> wayPoints;
+    for (int i = 0; i < 5; ++i) {
+        GdbWayPoint w;
+        w.name = (i == 0 ? kChineseUtf8 : "WP" + std::to_string(i)) + (i == 2 ? " A&B" : "");
+        w.latitude = 298261617 + i;
+        w.longitude = 1449551463 + i;
+        w.height = 10.0 * i;
+        w.icon = 106;
+        wayPoints.push_back(w);
+    }
+    GdbTrack track{"Trail", 2, {}};
+    for (uint32_t k = 0; k < 20; ++k) track.points.push_back({298261617, static_cast<int32_t>(k), 1.0, 1246689000 + k});
+    return GdbImage(wayPoints, {track}).data();
+}
+
+std::string ReadText(const std::string& path) {
+    std::vector<uint8_t> bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void ExpectGoodGpx(const std::string& path, size_t wayPoints, size_t points) {
+    ASSERT_TRUE(FileExists(path));
+    std::string text = ReadText(path);
+    EXPECT_EQ(XmlProblems(text), "");
+    ParsedGpx parsed = ParseWithLibxml(text);
+    ASSERT_EQ(parsed.wayPoints.size(), wayPoints);
+    EXPECT_EQ(parsed.wayPoints[0].name, kChineseUtf8);
+    EXPECT_EQ(parsed.wayPoints[2].name, "WP2 A&B");
+    EXPECT_EQ(parsed.wayPoints[4].ele, "40.000000");
+    ASSERT_EQ(parsed.tracks.size(), 1u);
+    EXPECT_EQ(parsed.tracks[0].name, "Trail");
+    ASSERT_EQ(parsed.tracks[0].points.size(), points);
+    EXPECT_EQ(parsed.tracks[0].points[19].time, "2009-07-04T06:30:19Z");
+}
+
+TEST(GPXConvert, BatchFromGdbWritesAFileThatPassesTheReadBack) {
+    TempDir dir;
+    WriteFile(dir.File("trip.gdb"), SampleGdb());
+    CliResult result = RunCliProgram({"convert", "--to", "gpx", dir.File("trip.gdb")});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find(kLogSucceeded), std::string::npos) << result.out;
+    ExpectGoodGpx(dir.File("trip.gpx"), 5, 20);
+
+    // A second run finds the output and leaves it alone.
+    CliResult again = RunCliProgram({"convert", "--to", "gpx", dir.File("trip.gdb")});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find(kLogExists), std::string::npos) << again.out;
+}
+
+TEST(GPXConvert, BatchFromMpsGoesThroughGdb) {
+    TempDir gdbDir;
+    WriteFile(gdbDir.File("trip.gdb"), SampleGdb());
+    TempDir mpsDir;
+    CliResult toMps = RunCliProgram({"convert", "--to", "mps", "--new-folder", mpsDir.Path(), gdbDir.File("trip.gdb")});
+    ASSERT_EQ(toMps.status, 0) << toMps.out << toMps.err;
+    ASSERT_TRUE(FileExists(mpsDir.File("trip.mps")));
+
+    CliResult targets = RunCliProgram({"targets", mpsDir.File("trip.mps")});
+    EXPECT_NE(targets.out.find("2 gpx GPS Exchange"), std::string::npos) << targets.out;
+
+    CliResult toGpx = RunCliProgram({"convert", "--to", "gpx", mpsDir.File("trip.mps")});
+    EXPECT_EQ(toGpx.status, 0) << toGpx.out << toGpx.err;
+    EXPECT_NE(toGpx.out.find(kLogSucceeded), std::string::npos) << toGpx.out;
+    ExpectGoodGpx(mpsDir.File("trip.gpx"), 5, 20);
+}
+
+TEST(GPXConvert, InfoAndInspectReadGpxFiles) {
+    TempDir dir;
+    WriteFile(dir.File("trip.gdb"), SampleGdb());
+    ASSERT_EQ(RunCliProgram({"convert", "--to", "gpx", dir.File("trip.gdb")}).status, 0);
+
+    CliResult info = RunCliProgram({"info", dir.File("trip.gpx")});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("Format: GPS Exchange 檔 (106)\nWaypoints: 5\nTracks: 1\nRoutes: 0\nMaps: 0\n", 0), 0u)
+        << info.out;
+    EXPECT_NE(info.out.find(kChineseUtf8), std::string::npos) << info.out;
+
+    CliResult inspect = RunCliProgram({"inspect", dir.File("trip.gpx")});
+    EXPECT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_EQ(inspect.out.rfind("GPX file\n  Header part\n    Creator = Wayfold\n", 0), 0u) << inspect.out;
+    EXPECT_NE(inspect.out.find("    WayPoint (" + kChineseUtf8 + ", 0m)\n"), std::string::npos);
+    EXPECT_NE(inspect.out.find("    Track (Trail, 20 points)\n"), std::string::npos);
+    EXPECT_NE(inspect.out.find("        Time = 2009-07-04T06:30:19Z\n"), std::string::npos);
+}
+
+TEST(GPXConvert, DamagedGpxIsReportedNotShown) {
+    TempDir dir;
+    WriteTextFile(dir.File("bad.gpx"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gpx creator=\"x\"><wpt lat=\"1\"></wpt></gpx>");
+    CliResult info = RunCliProgram({"info", dir.File("bad.gpx")});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_TRUE(info.out.empty()) << info.out;
+}
+
+}  // namespace

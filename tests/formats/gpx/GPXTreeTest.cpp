@@ -1,0 +1,161 @@
+// The inspection tree of a GPX object.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/MemoryControls.h"
+#include "formats/gpx/GPXFile.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+std::vector<std::string> TreeLines(const CGPXFile& file) {
+    MemoryTreeView tree;
+    file.FillTree(tree);
+    return tree.Lines();
+}
+
+std::unique_ptr<CGPXTagWayPoint> WayPoint(const std::string& name, double height) {
+    auto w = std::make_unique<CGPXTagWayPoint>();
+    w->Name = name;
+    w->Height = height;
+    return w;
+}
+
+TEST(GPXTree, EmptyObjectShowsTheThreeParts) {
+    CGPXFile file;
+    MemoryTreeView tree;
+    TreeItem top = file.FillTree(tree);
+    EXPECT_EQ(tree.Lines(), (std::vector<std::string>{
+                                "GPX file",
+                                "  Header part",
+                                "    Creator = ",
+                                "    Time = ",
+                                "    MaxLat = 0.000000",
+                                "    MaxLon = 0.000000",
+                                "    MinLat = 0.000000",
+                                "    MinLon = 0.000000",
+                                "  Waypoint part",
+                                "    Total Waypoints = 0",
+                                "  Track part",
+                                "    Total Tracks = 0",
+                            }));
+    ASSERT_EQ(tree.TopLevel().size(), 1u);
+    EXPECT_EQ(tree.TopLevel()[0], top);
+    EXPECT_TRUE(tree.At(top).expanded);
+    for (TreeItem part : tree.At(top).children) EXPECT_TRUE(tree.At(part).expanded) << tree.At(part).text;
+}
+
+TEST(GPXTree, ShowsEveryField) {
+    CGPXFile file;
+    file.header.Creator = "Tester";
+    file.header.Time = "2009-07-04T06:30:00Z";
+    file.header.MaxLat = 25.5;
+    auto w = WayPoint("\xE5\x8F\xB0\xE5\x8C\x97", 123.9);  // 台北
+    w->Latitude = 25.05;
+    w->Longitude = 121.5;
+    w->Comment = "c";
+    w->Description = "d";
+    w->Symbol = "Summit";
+    w->DisplayMode = "SymbolOnly";
+    file.wayPoints.records.push_back(std::move(w));
+    auto t = std::make_unique<CGPXTagTrack>();
+    t->Name = "T";
+    t->DisplayColor = "Red";
+    ASSERT_EQ(t->AllocPoints(1), 1);
+    t->pointList[0].Latitude = 1.5;
+    t->pointList[0].Longitude = -2.5;
+    t->pointList[0].Height = 3.25;
+    std::strcpy(t->pointList[0].Time, "2009-07-04T06:30:00Z");
+    file.tracks.records.push_back(std::move(t));
+
+    MemoryTreeView tree;
+    TreeItem top = file.FillTree(tree);
+    const std::string name = Cp950("\xE5\x8F\xB0\xE5\x8C\x97");
+    EXPECT_EQ(tree.Lines(), (std::vector<std::string>{
+                                "GPX file",
+                                "  Header part",
+                                "    Creator = Tester",
+                                "    Time = 2009-07-04T06:30:00Z",
+                                "    MaxLat = 25.500000",
+                                "    MaxLon = 0.000000",
+                                "    MinLat = 0.000000",
+                                "    MinLon = 0.000000",
+                                "  Waypoint part",
+                                "    Total Waypoints = 1",
+                                "    WayPoint (" + name + ", 123m)",
+                                "      Name = " + name,
+                                "      Latitude = 25.050000",
+                                "      Longitude = 121.500000",
+                                "      Height = 123.900002",
+                                "      Comment = c",
+                                "      Description = d",
+                                "      Symbol = Summit",
+                                "      DisplayMode = SymbolOnly",
+                                "  Track part",
+                                "    Total Tracks = 1",
+                                "    Track (T, 1 points)",
+                                "      Name = T",
+                                "      DisplayColor = Red",
+                                "      Points = 1",
+                                "      Point 1",
+                                "        Latitude = 1.500000",
+                                "        Longitude = -2.500000",
+                                "        Height = 3.250000",
+                                "        Time = 2009-07-04T06:30:00Z",
+                            }));
+    // Waypoint, track and point items stay collapsed.
+    TreeItem wayPointPart = tree.At(top).children[1];
+    EXPECT_FALSE(tree.At(tree.At(wayPointPart).children[1]).expanded);
+    TreeItem trackPart = tree.At(top).children[2];
+    TreeItem track = tree.At(trackPart).children[1];
+    EXPECT_FALSE(tree.At(track).expanded);
+}
+
+TEST(GPXTree, WaypointTitleTruncatesTheHeight) {
+    struct Case {
+        double height;
+        const char* title;
+    };
+    const Case cases[] = {
+        {123.9, "    WayPoint (A, 123m)"},
+        {-0.5, "    WayPoint (A, 0m)"},
+        {-7.9, "    WayPoint (A, -7m)"},
+        {1e300, "    WayPoint (A, -2147483648m)"},
+    };
+    for (const Case& c : cases) {
+        CGPXFile file;
+        file.wayPoints.records.push_back(WayPoint("A", c.height));
+        EXPECT_EQ(TreeLines(file).at(10), c.title) << c.height;
+    }
+}
+
+TEST(GPXTree, UnknownHeightMarkerShowsAsUndefined) {
+    CGPXFile file;
+    file.wayPoints.records.push_back(WayPoint("A", 1.0e25));
+    EXPECT_EQ(TreeLines(file).at(14), "      Height = Undefined (0x69045951)");
+}
+
+TEST(GPXTree, TrackWithoutPoints) {
+    CGPXFile file;
+    auto t = std::make_unique<CGPXTagTrack>();
+    t->Name = "name";
+    file.tracks.records.push_back(std::move(t));
+    std::vector<std::string> lines = TreeLines(file);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.end()),
+              (std::vector<std::string>{"  Track part", "    Total Tracks = 1", "    Track (name, 0 points)",
+                                        "      Name = name", "      DisplayColor = ", "      Points = 0"}));
+}
+
+TEST(GPXTree, LongTextsAreCutToTheLine) {
+    CGPXFile file;
+    file.header.Creator = std::string(5000, 'c');
+    file.wayPoints.records.push_back(WayPoint(std::string(127, 'n'), 0));
+    std::vector<std::string> lines = TreeLines(file);
+    EXPECT_EQ(lines.at(2).size(), 4 + 1023u);
+    EXPECT_EQ(lines.at(11), "      Name = " + std::string(127, 'n'));
+}
+
+}  // namespace
