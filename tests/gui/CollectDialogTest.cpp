@@ -1,0 +1,129 @@
+// The collection dialog over the main dialog's file list: the run and its counter,
+// the save, a cancelled save and a save without a run.
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "GuiFixtures.h"
+#include "app/gui/CollectGPSDlg.h"
+#include "app/gui/ResourceIds.h"
+#include "app/gui/WayfoldDlg.h"
+#include "app/logic/Settings.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class CollectDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source = dir.Path() + "src/";
+        ::mkdir(source.c_str(), 0777);
+        // Two GDB files with 3 and 4 matches, and a file of a format that no
+        // waypoint can be collected from, with 2 matches.
+        Make("g1.gdb", "gdb", {{"PK1", 1.0}, {"PK2", 2.0}, {"XX", 3.0}, {"PK3", 4.0}});
+        Make("g2.gdb", "gdb", {{"PK4", 1.0}, {"PK5", 2.0}, {"PK6", 3.0}, {"PK7", 4.0}});
+        uncollectable = FormatIndex(registry, "gpx") >= 0 ? "x.gpx" : "x.gtm";
+        Make(uncollectable, uncollectable.substr(2), {{"PK8", 1.0}, {"ZZ", 2.0}, {"PK9", 3.0}});
+
+        main = std::make_unique<CWayfoldDlg>(settings);
+        ScriptedFileDialogs answers({{source + uncollectable, source + "g2.gdb", source + "g1.gdb"}});
+        main->Control<QPushButton>(kIdcSelectFiles)->click();
+        dialog = std::make_unique<CCollectGPSDlg>(main->Control<QListWidget>(kIdcFileList), source,
+                                                  main->Manager(), main.get());
+    }
+
+    void Make(const std::string& name, const std::string& extension, const std::vector<SampleWayPoint>& points) {
+        std::string mps = dir.File("made-" + name + ".mps");
+        WriteMpsSample(mps, points);
+        ConvertSample(registry, mps, extension, source + name);
+    }
+
+    void Run(const std::string& keyword) {
+        dialog->Control<QLineEdit>(kIdcKeyword)->setText(QString::fromStdString(keyword));
+        dialog->Control<QPushButton>(kIdcCollectRun)->click();
+    }
+    std::string Counter() const { return dialog->Control<QLabel>(kIdcCollectCount)->text().toStdString(); }
+    Lines Matches() const {
+        Lines lines;
+        auto* list = dialog->Control<QListWidget>(kIdcMatchList);
+        for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+        return lines;
+    }
+
+    TempDir dir;
+    std::string source;
+    std::string uncollectable;
+    CGPSFileManager registry;
+    NullSettingsStore settings;
+    std::unique_ptr<CWayfoldDlg> main;
+    std::unique_ptr<CCollectGPSDlg> dialog;
+};
+
+TEST_F(CollectDialogTest, StartsEmpty) {
+    EXPECT_EQ(Counter(), "0");
+    EXPECT_TRUE(Matches().empty());
+    EXPECT_EQ(dialog->Collected(), nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "GPS 資料蒐集");
+}
+
+TEST_F(CollectDialogTest, RunCountsFoundAndFailedAndSaveWritesTheCollected) {
+    Run("PK");
+    EXPECT_EQ(Counter(), "9 - 2");
+    EXPECT_EQ(Matches(), (Lines{"g1.gdb PK1", "g1.gdb PK2", "g1.gdb PK3", "g2.gdb PK4", "g2.gdb PK5", "g2.gdb PK6",
+                                "g2.gdb PK7", uncollectable + " PK8", uncollectable + " PK9"}));
+    ASSERT_TRUE(dialog->Collected());
+    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 7);
+
+    std::string output = dir.File("collected.mps");
+    ScriptedFileDialogs answers({{output}});
+    dialog->Control<QPushButton>(kIdcSaveCollection)->click();
+
+    ASSERT_EQ(answers.Requests().size(), 1u);
+    EXPECT_EQ(answers.Requests()[0].kind, FileDialogRequest::Kind::SaveFile);
+    EXPECT_EQ(answers.Requests()[0].filter, registry.GetSaveFilter());
+    EXPECT_EQ(answers.Requests()[0].defaultSuffix, "mps");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->Collected(), nullptr);
+    std::unique_ptr<CGPSFile> saved = registry.OpenFile(output);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->GetWayPointCount(), 7);
+}
+
+TEST_F(CollectDialogTest, EveryRunStartsAfresh) {
+    Run("PK");
+    Run("XX");
+    EXPECT_EQ(Counter(), "1");
+    EXPECT_EQ(Matches(), (Lines{"g1.gdb XX"}));
+    ASSERT_TRUE(dialog->Collected());
+    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 1);
+
+    Run("nothing like this");
+    EXPECT_EQ(Counter(), "0");
+    EXPECT_TRUE(Matches().empty());
+}
+
+TEST_F(CollectDialogTest, CancelledSaveKeepsTheDialogAndItsList) {
+    Run("PK");
+    ScriptedFileDialogs answers({kCancelled});
+    dialog->Control<QPushButton>(kIdcSaveCollection)->click();
+    EXPECT_EQ(answers.Requests().size(), 1u);
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Matches().size(), 9u);
+    ASSERT_TRUE(dialog->Collected());
+    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 7);
+}
+
+TEST_F(CollectDialogTest, SaveWithoutARunWritesNothingAndCloses) {
+    std::string output = dir.File("nothing.mps");
+    ScriptedFileDialogs answers({{output}});
+    dialog->Control<QPushButton>(kIdcSaveCollection)->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(FileExists(output));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The inspection dialog: the tree of a file, no file, and the tree following the size.
+#include <QResizeEvent>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "GuiFixtures.h"
+#include "app/gui/InsideGPSFileDlg.h"
+#include "app/gui/ResourceIds.h"
+#include "core/MemoryControls.h"
+#include "platform/CodePage.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+void CollectLines(const QTreeWidgetItem* item, int depth, std::vector<std::string>& lines) {
+    lines.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + item->text(0).toStdString());
+    for (int i = 0; i < item->childCount(); ++i) CollectLines(item->child(i), depth + 1, lines);
+}
+
+std::vector<std::string> TreeLines(const QTreeWidget& tree) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) CollectLines(tree.topLevelItem(i), 0, lines);
+    return lines;
+}
+
+TEST(InspectDialogTest, ShowsTheTreeOfTheFileInEveryFormat) {
+    TempDir dir;
+    CGPSFileManager registry;
+    std::string mps = dir.File("trip.mps");
+    WriteMpsSample(mps, {{"山頂", 871.9}, {"WELL", kUnknownHeight}}, {{"ACTIVE LOG", 3}});
+    std::vector<std::string> paths = {mps};
+    for (const char* extension : {"gdb", "gpx", "evo", "wtr", "gtm"}) {
+        if (FormatIndex(registry, extension) < 0) continue;
+        std::string path = dir.File(std::string("trip.") + extension);
+        ConvertSample(registry, mps, extension, path);
+        paths.push_back(path);
+    }
+
+    for (const std::string& path : paths) {
+        std::unique_ptr<CGPSFile> file = registry.OpenFile(path);
+        ASSERT_TRUE(file) << path;
+        MemoryTreeView expected;
+        file->FillTree(expected);
+        std::vector<std::string> expectedLines;
+        for (const std::string& line : expected.Lines()) expectedLines.push_back(platform::Cp950ToUtf8(line));
+
+        CInsideGPSFileDlg dialog(file.get(), nullptr);
+        ASSERT_TRUE(dialog.Tree());
+        EXPECT_EQ(dialog.Tree()->objectName(), QString::number(kIdcInspectTree));
+        EXPECT_FALSE(expectedLines.empty()) << path;
+        EXPECT_EQ(TreeLines(*dialog.Tree()), expectedLines) << path;
+        // Expanded items stay expanded.
+        for (size_t i = 0; i < expected.TopLevel().size(); ++i) {
+            EXPECT_EQ(dialog.Tree()->topLevelItem(static_cast<int>(i))->isExpanded(),
+                      expected.At(expected.TopLevel()[i]).expanded)
+                << path;
+        }
+    }
+}
+
+TEST(InspectDialogTest, WithoutAFileTheTreeIsEmpty) {
+    CInsideGPSFileDlg dialog(nullptr, nullptr);
+    ASSERT_TRUE(dialog.Tree());
+    EXPECT_EQ(dialog.Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(dialog.windowTitle(), "GPS 檔案研究");
+}
+
+TEST(InspectDialogTest, TreeKeepsTenPixelsFromTheRightAndBottomEdges) {
+    CInsideGPSFileDlg dialog(nullptr, nullptr);
+    dialog.show();
+    const QPoint corner = dialog.Tree()->geometry().topLeft();
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{900, 700}, Case{500, 400}}) {
+        dialog.resize(c.width, c.height);
+        QRect tree = dialog.Tree()->geometry();
+        EXPECT_EQ(tree.topLeft(), corner);
+        EXPECT_EQ(tree.right() + 1, dialog.width() - 10) << c.width;
+        EXPECT_EQ(tree.bottom() + 1, dialog.height() - 10) << c.height;
+    }
+    dialog.hide();
+}
+
+}  // namespace
