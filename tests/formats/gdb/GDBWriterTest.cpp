@@ -1,0 +1,295 @@
+// Writing GDB files and filling GDB objects from MPS and GDB objects.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "core/FormatIds.h"
+#include "formats/gdb/GDBFile.h"
+#include "formats/mps/MPSFile.h"
+#include "formats/mps/MapSourceTestBytes.h"
+
+namespace {
+
+const std::vector<uint8_t> kNewGdbHeader = {
+    0x4D, 0x73, 0x52, 0x63, 0x66, 0x00,                                                     // "MsRcf"
+    0x02, 0x00, 0x00, 0x00, 0x44, 0x6D, 0x00,                                               // 'D' 109
+    0x08, 0x00, 0x00, 0x00, 0x41, 0x65, 0x02, 0x53, 0x51, 0x41, 0x00, 0x00, 0x00,           // 'A' 613 "SQA"
+    0x4D, 0x61, 0x70, 0x53, 0x6F, 0x75, 0x72, 0x63, 0x65, 0x00};                            // "MapSource"
+const std::vector<uint8_t> kMapSetChunkBytes = {0x02, 0x00, 0x00, 0x00, 0x56, 0x00, 0x01};
+const std::string kTaipeiCp950 = "\xA5\x78\xA5\x5F";
+const std::string kTaipeiUtf8 = "\xE5\x8F\xB0\xE5\x8C\x97";
+
+std::unique_ptr<CMPSFile> MpsWith(const TempDir& dir, std::initializer_list<Bytes> chunks,
+                                  const std::string& name = "source") {
+    Bytes file = MpsHeader();
+    for (const Bytes& chunk : chunks) file.raw(chunk);
+    return LoadAs<CMPSFile>(dir, file, name);
+}
+
+class OtherFormat : public CGPSFile {
+public:
+    explicit OtherFormat(int32_t id) : CGPSFile(id) {}
+};
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST(GDBSave, NewObjectWritesTheHeaderAndTheMapSetChunk) {
+    TempDir dir;
+    CGDBFile file;
+    ASSERT_EQ(file.Save(dir.File("empty.gdb")), 1);
+    std::vector<uint8_t> expected = kNewGdbHeader;
+    EXPECT_EQ(expected.size(), 36u);
+    expected.insert(expected.end(), kMapSetChunkBytes.begin(), kMapSetChunkBytes.end());
+    EXPECT_EQ(Hex(ReadFile(dir.File("empty.gdb"))), Hex(expected));
+}
+
+TEST(GDBSave, FailedWriteDeletesThePartialFile) {
+    TempDir dir;
+    auto mps = MpsWith(dir, {MapSourceChunk('W', MpsWayPointBody())});
+    CGDBFile gdb;
+    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    std::string path = dir.File("partial.gdb");
+    int saved = 0;
+    {
+        FileSizeLimit limit(30);
+        saved = gdb.Save(path);
+    }
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(FileExists(path));
+}
+
+TEST(GDBImport, AcceptsOnlyMps) {
+    CGDBFile gdb;
+    for (int32_t id : {kFormatIdWTR, kFormatIdEVO, kFormatIdGDB, kFormatIdGTM, kFormatIdGPX}) {
+        OtherFormat source(id);
+        EXPECT_EQ(gdb.CanImportFrom(source), 0) << id;
+        EXPECT_EQ(gdb.ImportFrom(source), 0) << id;
+    }
+    OtherFormat mps(kFormatIdMPS);
+    EXPECT_EQ(gdb.CanImportFrom(mps), 1);
+    OtherFormat gtm(kFormatIdGTM);
+    EXPECT_EQ(gdb.ImportWayPoints(gtm, 0, nullptr), 0);
+}
+
+TEST(GDBImport, MpsWaypointBecomesAChunkWithoutItsUnsetValues) {
+    TempDir dir;
+    MpsWayPointFields without;
+    without.heightDefined = 0;
+    without.height = 0.0;
+    MpsWayPointFields marker;
+    marker.name = "B";
+    marker.height = 1.0e25;
+    auto mps = MpsWith(dir, {MapSourceChunk('W', MpsWayPointBody(without)), MapSourceChunk('W', MpsWayPointBody(marker))});
+    ASSERT_NE(mps, nullptr);
+    CGDBFile gdb;
+    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    ASSERT_EQ(gdb.GetWayPointCount(), 2);
+
+    GdbWayPointFields expected;  // name A, no height, no depth, HasURL 0, TimeDefined 0
+    expected.hasHeight = false;
+    const CGDBChunkWayPoint& a = gdb.WayPointList().At(0);
+    EXPECT_EQ(Hex(a.body), Hex(Bytes().raw(GdbWayPointBody(109, expected)).fill(0, 5)));
+    EXPECT_EQ(a.isUtf8, 1);
+
+    GdbWayPointFields expectedMarker;
+    expectedMarker.name = "B";
+    expectedMarker.height = 1.0e25;  // the marker is written unchanged
+    EXPECT_EQ(Hex(gdb.WayPointList().At(1).body), Hex(Bytes().raw(GdbWayPointBody(109, expectedMarker)).fill(0, 5)));
+}
+
+TEST(GDBImport, MpsTrackPointsWriteTimesOnlyWhenDefined) {
+    TempDir dir;
+    Bytes trackBody;
+    trackBody.cstr("trk").u8(1).u32(7).u32(2);
+    trackBody.i32(1).i32(2).u8(1).f64(3.5).u8(1).u32(99).fill(0xEE, 9);  // time defined
+    trackBody.i32(4).i32(5).u8(0).f64(6.5).u8(0).u32(77).fill(0xEE, 9);  // neither defined
+    auto mps = MpsWith(dir, {MapSourceChunk('T', trackBody)});
+    ASSERT_NE(mps, nullptr);
+    CGDBFile gdb;
+    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    const CGDBChunkTrack& track = gdb.TrackList().At(0);
+    Bytes expected;
+    expected.cstr("trk").u8(1).u32(7).u32(2);
+    expected.i32(1).i32(2).u8(1).f64(3.5).u8(1).u32(99).u8(0).u8(0);
+    expected.i32(4).i32(5).u8(0).u8(0).u8(0).u8(0);
+    expected.u32(0);  // HasURL, no URL
+    EXPECT_EQ(Hex(track.body), Hex(expected));
+    EXPECT_EQ(track.isUtf8, 1);
+    EXPECT_FALSE(track.URL.has_value());
+}
+
+TEST(GDBImport, Cp950TextsBecomeUtf8) {
+    TempDir dir;
+    MpsWayPointFields fields;
+    fields.name = kTaipeiCp950;
+    fields.description = kTaipeiCp950 + "!";
+    auto mps = MpsWith(dir, {MapSourceChunk('W', MpsWayPointBody(fields)),
+                             MapSourceChunk('T', MpsTrackBody(kTaipeiCp950, {{1, 2, 3.0, 4}}))});
+    ASSERT_NE(mps, nullptr);
+    CGDBFile gdb;
+    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    EXPECT_EQ(gdb.WayPointList().At(0).Name, kTaipeiUtf8);
+    EXPECT_EQ(gdb.WayPointList().At(0).Description, kTaipeiUtf8 + "!");
+    EXPECT_EQ(gdb.TrackList().At(0).Name, kTaipeiUtf8);
+    EXPECT_EQ(GDBTextToUtf8(kTaipeiCp950), kTaipeiUtf8);
+}
+
+TEST(GDBImport, ConvertedTextsEndOnCharacterBoundaries) {
+    struct Case {
+        const char* name;
+        std::string cp950;
+        size_t utf8Bytes;
+    } cases[] = {
+        // 21 characters are 63 UTF-8 bytes: they just fit.
+        {"twenty_one_characters", [] { std::string s; for (int i = 0; i < 21; ++i) s += "\xA5\x78"; return s; }(), 63},
+        // One ASCII byte first: the 21st character would end at byte 64 and is dropped.
+        {"character_across_the_limit", [] { std::string s = "x"; for (int i = 0; i < 21; ++i) s += "\xA5\x78"; return s; }(), 61},
+        {"long_ascii", std::string(100, 'a'), 63},
+    };
+    for (const Case& c : cases) {
+        std::string utf8 = GDBTextToUtf8(c.cp950);
+        EXPECT_EQ(utf8.size(), c.utf8Bytes) << c.name;
+        EXPECT_EQ(Cp950(utf8), c.cp950.substr(0, Cp950(utf8).size())) << c.name;
+    }
+}
+
+TEST(GDBImport, DuplicateNamesAreRefusedByImportWayPoints) {
+    TempDir dir;
+    auto mps = MpsWith(dir, {MapSourceChunk('W', MpsWayPointBody())});
+    CGDBFile gdb;
+    EXPECT_EQ(gdb.ImportWayPoints(*mps, 0, "trip1"), 1);
+    EXPECT_EQ(gdb.ImportWayPoints(*mps, 0, "trip1"), 0);
+    EXPECT_EQ(gdb.ImportWayPoints(*mps, 0, "trip2"), 1);
+    EXPECT_EQ(gdb.ImportWayPoints(*mps, 0, nullptr), 1);
+    EXPECT_EQ(gdb.ImportWayPoints(*mps, 0, nullptr), 0);
+    EXPECT_EQ(gdb.ImportWayPoints(*mps, 1, nullptr), 0);
+    ASSERT_EQ(gdb.GetWayPointCount(), 3);
+    EXPECT_EQ(gdb.WayPointList().At(0).Name, "trip1-A");
+    EXPECT_EQ(gdb.WayPointList().At(1).Name, "trip2-A");
+    EXPECT_EQ(gdb.WayPointList().At(2).Name, "A");
+
+    // Names that ImportFrom brought in count as present too.
+    CGDBFile filled;
+    ASSERT_EQ(filled.ImportFrom(*mps), 1);
+    EXPECT_EQ(filled.ImportWayPoints(*mps, 0, nullptr), 0);
+}
+
+TEST(GDBImport, GdbWaypointsKeepOrGainUtf8) {
+    TempDir dir;
+    GdbWayPointFields fields;
+    fields.name = kTaipeiUtf8;
+    fields.description = "d";
+    Bytes utf8File = GdbHeader(109).raw(MapSourceChunk('W', GdbWayPointBody(109, fields)));
+    fields.name = kTaipeiCp950;
+    Bytes cp950File = GdbHeader(108).raw(MapSourceChunk('W', GdbWayPointBody(108, fields)));
+    auto utf8 = LoadAs<CGDBFile>(dir, utf8File, "utf8");
+    auto cp950 = LoadAs<CGDBFile>(dir, cp950File, "cp950");
+    ASSERT_NE(utf8, nullptr);
+    ASSERT_NE(cp950, nullptr);
+    const std::string labelCp950 = Cp950("行程");
+    const std::string labelUtf8 = "行程";
+    struct Case {
+        const char* name;
+        const CGDBFile* source;
+        const char* label;
+        std::string expected;
+    } cases[] = {
+        {"utf8_source_as_stored", utf8.get(), nullptr, kTaipeiUtf8},
+        {"utf8_source_with_ascii_label", utf8.get(), "trip1", "trip1-" + kTaipeiUtf8},
+        {"utf8_source_with_cp950_label", utf8.get(), labelCp950.c_str(), labelUtf8 + "-" + kTaipeiUtf8},
+        {"cp950_source_converted", cp950.get(), nullptr, kTaipeiUtf8},
+        {"cp950_source_with_cp950_label", cp950.get(), labelCp950.c_str(), labelUtf8 + "-" + kTaipeiUtf8},
+    };
+    for (const Case& c : cases) {
+        CGDBFile gdb;
+        ASSERT_EQ(gdb.ImportWayPoints(*c.source, 0, c.label), 1) << c.name;
+        const CGDBChunkWayPoint& w = gdb.WayPointList().At(0);
+        EXPECT_EQ(w.Name, c.expected) << c.name;
+        EXPECT_EQ(w.Description, "d") << c.name;
+        EXPECT_EQ(w.isUtf8, 1) << c.name;
+        EXPECT_EQ(w.Opaque22, kUserWaypointBlock) << c.name;
+    }
+}
+
+TEST(GDBSave, SavedImportReadsBackInUtf8WithTheSameSummaries) {
+    TempDir dir;
+    MpsWayPointFields a;
+    a.name = kTaipeiCp950;
+    MpsWayPointFields b;
+    b.name = "B";
+    b.heightDefined = 0;
+    auto mps = MpsWith(dir, {MapSourceChunk('W', MpsWayPointBody(a)), MapSourceChunk('W', MpsWayPointBody(b)),
+                             MapSourceChunk('T', MpsTrackBody(kTaipeiCp950, {{1, 2, 3.0, 4}, {5, 6, 7.0, 8}}))});
+    ASSERT_NE(mps, nullptr);
+    CGDBFile gdb;
+    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    ASSERT_EQ(gdb.Save(dir.File("out.gdb")), 1);
+    std::vector<uint8_t> bytes = ReadFile(dir.File("out.gdb"));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 7, bytes.end()), kMapSetChunkBytes);
+    auto back = LoadAs<CGDBFile>(dir, bytes, "back");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetWayPointCount(), 2);
+    for (const auto& w : back->WayPointList().chunks) EXPECT_EQ(w->isUtf8, 1);
+    for (const auto& t : back->TrackList().chunks) EXPECT_EQ(t->isUtf8, 1);
+    GPSWayPointInfo fromMps[2]{}, fromGdb[2]{};
+    ASSERT_EQ(mps->GetWayPoints(fromMps), 1);
+    ASSERT_EQ(back->GetWayPoints(fromGdb), 1);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_STREQ(fromGdb[i].name, fromMps[i].name);
+        EXPECT_EQ(fromGdb[i].latitude, fromMps[i].latitude);
+        EXPECT_EQ(fromGdb[i].longitude, fromMps[i].longitude);
+    }
+    GPSTrackInfo track{};
+    ASSERT_EQ(back->GetTracks(&track), 1);
+    EXPECT_EQ(std::string(track.name), kTaipeiCp950);
+    EXPECT_EQ(track.pointCount, 2);
+
+    // What was read is written again byte for byte.
+    ASSERT_EQ(back->Save(dir.File("again.gdb")), 1);
+    EXPECT_EQ(ReadFile(dir.File("again.gdb")), bytes);
+}
+
+TEST(GDBSave, LoadedCodePageFileIsSavedReadableInUtf8) {
+    TempDir dir;
+    GdbWayPointFields fields;
+    fields.name = kTaipeiCp950;
+    fields.url = "http://x";
+    Bytes old = GdbHeader(108)
+                    .raw(MapSourceChunk('W', GdbWayPointBody(108, fields)))
+                    .raw(MapSourceChunk('T', GdbTrackBody(108, kTaipeiCp950, {{1, 2, true, 3.0, false, 0, false, 0}})));
+    auto gdb = LoadAs<CGDBFile>(dir, old);
+    ASSERT_NE(gdb, nullptr);
+    ASSERT_EQ(gdb->Save(dir.File("new.gdb")), 1);
+    auto back = LoadAs<CGDBFile>(dir, ReadFile(dir.File("new.gdb")), "back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Header().Version(), 109);
+    const CGDBChunkWayPoint& w = back->WayPointList().At(0);
+    EXPECT_EQ(w.Name, kTaipeiUtf8);
+    EXPECT_EQ(w.URL, "http://x");
+    EXPECT_EQ(w.HasURL, 1u);
+    EXPECT_EQ(w.Height, 12.5);
+    const CGDBChunkTrack& t = back->TrackList().At(0);
+    EXPECT_EQ(t.Name, kTaipeiUtf8);
+    ASSERT_EQ(t.PointCount(), 1u);
+    EXPECT_EQ(t.points[0].Height, 3.0);
+}
