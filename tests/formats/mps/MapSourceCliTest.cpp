@@ -1,0 +1,145 @@
+// End to end through wayfold-cli: an MPS file converted to GDB and that GDB file
+// back to MPS, each step with the batch's read-back check, keeps what both formats
+// can hold.
+#include <gtest/gtest.h>
+
+#include "core/TextFields.h"
+#include "formats/gdb/GDBFile.h"
+#include "formats/mps/MPSFile.h"
+#include "formats/mps/MapSourceTestBytes.h"
+
+namespace {
+
+struct WayPointCase {
+    std::string name;  // CP950
+    int32_t latitude;
+    int32_t longitude;
+    uint8_t heightDefined;
+    double height;
+    std::string description;
+    uint16_t icon;
+};
+
+std::vector<WayPointCase> WayPointCases() {
+    return {
+        {Cp950("台北車站"), 300000000, 1450000000, 1, 12.5, Cp950("集合點"), 18},
+        {"Summit", -123456789, -987654321, 1, 3952.25, "peak", 107},
+        {"NoHeight", 1, 2, 0, 0.0, "", 0},
+        {"Unknown", 3, 4, 1, 1.0e25, "marker", 139},
+    };
+}
+
+std::unique_ptr<CMPSFile> BuildSource() {
+    auto owned = std::make_unique<CMPSFile>();
+    CMPSFile& mps = *owned;
+    for (const WayPointCase& c : WayPointCases()) {
+        auto w = NewImportedWayPoint();
+        w->Name = c.name;
+        w->Latitude = c.latitude;
+        w->Longitude = c.longitude;
+        w->HeightDefined = c.heightDefined;
+        w->Height = c.height;
+        w->Description = c.description;
+        w->Display = 1;
+        w->Icon = c.icon;
+        w->Build();
+        mps.AppendWayPoint(std::move(w));
+    }
+    for (int t = 0; t < 3; ++t) {
+        auto track = std::make_unique<CMPSChunkTrack>();
+        track->Name = t == 0 ? Cp950("環島") : "track" + std::to_string(t);
+        track->ShowOnGPS = 1;
+        track->Color = static_cast<uint32_t>(t);
+        std::vector<CMPSTrackPoint> points(static_cast<size_t>(100 * t + 1));
+        for (size_t i = 0; i < points.size(); ++i) {
+            points[i].Latitude = static_cast<int32_t>(1000 * i) - 50000;
+            points[i].Longitude = static_cast<int32_t>(7 * i);
+            points[i].HeightDefined = 1;
+            points[i].Height = 100.0 + 0.5 * static_cast<double>(i);
+            points[i].TimeDefined = 1;
+            points[i].Time = 1700000000u + static_cast<uint32_t>(i);
+        }
+        track->Build(points);
+        mps.AppendTrack(std::move(track));
+    }
+    return owned;
+}
+
+}  // namespace
+
+TEST(MapSourceCli, MpsToGdbAndBackKeepsNamesCoordinatesHeightsTimesAndPoints) {
+    std::string cli = WAYFOLD_CLI_PATH;
+    ASSERT_TRUE(FileExists(cli)) << "build the wayfold-cli target first: " << cli;
+    TempDir dir;
+    std::unique_ptr<CMPSFile> owned = BuildSource();
+    const CMPSFile& source = *owned;
+    ASSERT_EQ(source.Save(dir.File("trip.mps")), 1);
+
+    CliResult toGdb = RunCliProgram({"convert", "--to", "gdb", dir.File("trip.mps")});
+    ASSERT_EQ(toGdb.status, 0) << toGdb.out << toGdb.err;
+    EXPECT_NE(toGdb.out.find("成功!"), std::string::npos) << toGdb.out;
+    ASSERT_TRUE(FileExists(dir.File("trip.gdb")));
+
+    CliResult toMps = RunCliProgram({"convert", "--to", "mps", "--new-folder", "back", dir.File("trip.gdb")});
+    ASSERT_EQ(toMps.status, 0) << toMps.out << toMps.err;
+    EXPECT_NE(toMps.out.find("成功!"), std::string::npos) << toMps.out;
+
+    auto gdb = LoadAs<CGDBFile>(dir, ReadFile(dir.File("trip.gdb")), "gdb_copy");
+    ASSERT_NE(gdb, nullptr);
+    EXPECT_EQ(gdb->Header().Version(), kGDBWriteVersion);
+    auto back = LoadAs<CMPSFile>(dir, ReadFile(dir.File("back/trip.mps")), "mps_copy");
+    ASSERT_NE(back, nullptr);
+
+    std::vector<WayPointCase> cases = WayPointCases();
+    ASSERT_EQ(gdb->GetWayPointCount(), static_cast<int32_t>(cases.size()));
+    ASSERT_EQ(back->GetWayPointCount(), static_cast<int32_t>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const WayPointCase& c = cases[i];
+        const CMPSChunkWayPoint& w = back->WayPointList().At(i);
+        EXPECT_EQ(w.Name, c.name) << i;
+        EXPECT_EQ(w.Latitude, c.latitude) << i;
+        EXPECT_EQ(w.Longitude, c.longitude) << i;
+        EXPECT_EQ(w.HeightDefined, c.heightDefined) << i;
+        EXPECT_EQ(w.Height, c.height) << i;
+        EXPECT_EQ(w.Description, c.description) << i;
+        EXPECT_EQ(w.Icon, c.icon) << i;
+        EXPECT_EQ(Utf8ToAnsi(gdb->WayPointList().At(i).Name.c_str(), 64), c.name) << i;
+    }
+
+    ASSERT_EQ(back->GetTrackCount(), source.GetTrackCount());
+    EXPECT_EQ(back->GetTrackPointCount(), source.GetTrackPointCount());
+    for (int32_t t = 0; t < source.GetTrackCount(); ++t) {
+        const CMPSChunkTrack& original = source.TrackList().At(static_cast<size_t>(t));
+        const CMPSChunkTrack& copy = back->TrackList().At(static_cast<size_t>(t));
+        EXPECT_EQ(copy.Name, original.Name);
+        EXPECT_EQ(copy.Color, original.Color);
+        EXPECT_EQ(copy.ShowOnGPS, original.ShowOnGPS);
+        // With defined heights and times and zero Opaque9, every point comes back
+        // byte for byte.
+        EXPECT_EQ(copy.body, original.body) << original.Name;
+    }
+}
+
+TEST(MapSourceCli, InfoAndInspectReadBothFormats) {
+    TempDir dir;
+    std::unique_ptr<CMPSFile> owned = BuildSource();
+    const CMPSFile& source = *owned;
+    ASSERT_EQ(source.Save(dir.File("trip.mps")), 1);
+    ASSERT_EQ(RunCliProgram({"convert", "--to", "gdb", dir.File("trip.mps")}).status, 0);
+    struct Case {
+        const char* file;
+        const char* formatLine;
+        const char* root;
+    } cases[] = {{"trip.mps", "Format: Garmin MapSource MPS 檔 (103)", "MPS file"},
+                 {"trip.gdb", "Format: Garmin MapSource GDB 檔 (104)", "GDB file"}};
+    for (const Case& c : cases) {
+        CliResult info = RunCliProgram({"info", dir.File(c.file)});
+        ASSERT_EQ(info.status, 0) << c.file << info.err;
+        EXPECT_EQ(info.out.rfind(std::string(c.formatLine) + "\nWaypoints: 4\nTracks: 3\n", 0), 0u) << info.out;
+        EXPECT_NE(info.out.find("台北車站"), std::string::npos) << info.out;
+        CliResult inspect = RunCliProgram({"inspect", dir.File(c.file)});
+        ASSERT_EQ(inspect.status, 0) << c.file << inspect.err;
+        EXPECT_EQ(inspect.out.rfind(std::string(c.root) + "\n", 0), 0u) << c.file;
+        EXPECT_NE(inspect.out.find("Name = 環島"), std::string::npos) << c.file;
+    }
+}
