@@ -66,7 +66,13 @@ const DialogTemplate kInsideGPSFileTemplate = {kIddInsideGPSFile, "GPS 檔案研
 const DialogTemplate kCollectGPSTemplate = {kIddCollectGPS, "GPS 資料蒐集", 8, 198, 225, kDialogNone,
                                             kCollectGPSControls};
 
+// The resources live in a static library, whose initialiser no linker keeps unless
+// something calls it.
+static void InitProgramResources() { Q_INIT_RESOURCE(wayfold); }
+
 QIcon ProgramIcon() {
+    static const bool initialised = (InitProgramResources(), true);
+    (void)initialised;
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/wayfold/wayfold-%1.png").arg(size), QSize(size, size));
