@@ -472,6 +472,9 @@ TEST_F(MainDialogTest, EnterAndEscapeCloseTheDialog) {
         {"keypad_enter_in_file_list", kIdcFileList, Qt::Key_Enter, true, QDialog::Accepted},
         {"enter_on_check_box", kIdcCreateNewFolder, Qt::Key_Return, true, QDialog::Accepted},
         {"escape_on_button", kIdcSelectFiles, Qt::Key_Escape, true, QDialog::Rejected},
+        {"enter_in_target_combo", kIdcTargetFormat, Qt::Key_Return, true, QDialog::Accepted},
+        {"escape_in_target_combo", kIdcTargetFormat, Qt::Key_Escape, true, QDialog::Rejected},
+        {"enter_in_log", kIdcLog, Qt::Key_Return, true, QDialog::Accepted},
         // Enter on a focused push button presses that button instead.
         {"enter_on_select_button", kIdcSelectFiles, Qt::Key_Return, false, 0},
     };
@@ -484,7 +487,10 @@ TEST_F(MainDialogTest, EnterAndEscapeCloseTheDialog) {
         QWidget* target = dialog->findChild<QWidget*>(QString::number(c.focus));
         ASSERT_TRUE(target) << c.name;
         target->setFocus();
-        QTest::keyClick(target, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        // Keys go where the focus is: inside an editable combo box, its edit field.
+        QWidget* receiver = QApplication::focusWidget();
+        ASSERT_TRUE(receiver == target || target->isAncestorOf(receiver)) << c.name;
+        QTest::keyClick(receiver, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         EXPECT_EQ(!dialog->isVisible(), c.closes) << c.name;
         if (c.closes) {
             EXPECT_EQ(dialog->result(), c.result) << c.name;
