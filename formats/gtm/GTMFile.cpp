@@ -53,21 +53,22 @@ int32_t DegreesToUnits(double degrees) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(units))));
 }
 
-void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+// Little-endian stores into a record already sized.
+void StoreU32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void PutF64(std::vector<uint8_t>& bytes, double value) {
+void StoreF64(uint8_t* at, double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    PutU32(bytes, static_cast<uint32_t>(bits));
-    PutU32(bytes, static_cast<uint32_t>(bits >> 32));
+    StoreU32(at, static_cast<uint32_t>(bits));
+    StoreU32(at + 4, static_cast<uint32_t>(bits >> 32));
 }
 
-void PutF32(std::vector<uint8_t>& bytes, float value) {
+void StoreF32(uint8_t* at, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    PutU32(bytes, bits);
+    StoreU32(at, bits);
 }
 
 // Collects bytes and passes them on in blocks; remembers whether every write worked.
@@ -99,10 +100,11 @@ private:
 }  // namespace
 
 std::string GTMTrimmedName(const char (&name)[kGTMNameSize]) {
-    std::string text = FieldText(name, kGTMNameSize);
+    // Spaces come off the end of all ten bytes first; a zero byte then ends the text.
+    std::string text(name, kGTMNameSize);
     size_t end = text.find_last_not_of(' ');
     text.resize(end == std::string::npos ? 0 : end + 1);
-    return text;
+    return FieldText(text.data(), text.size());
 }
 
 // ---- Header ----------------------------------------------------------------------
@@ -274,11 +276,14 @@ int CGTMTrackLog::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t cou
 }
 
 void CGTMTrackLog::Append(const Point& point) {
-    PutF64(bytes, point.Latitude);
-    PutF64(bytes, point.Longitude);
-    PutU32(bytes, point.Date);
-    bytes.push_back(point.NewSegment);
-    PutF32(bytes, point.Height);
+    size_t offset = bytes.size();
+    bytes.resize(offset + kGTMTrackPointSize);
+    uint8_t* record = bytes.data() + offset;
+    StoreF64(record, point.Latitude);
+    StoreF64(record + 8, point.Longitude);
+    StoreU32(record + 16, point.Date);
+    record[kNewSegmentOffset] = point.NewSegment;
+    StoreF32(record + 21, point.Height);
 }
 
 CGTMTrackLog::Point CGTMTrackLog::At(uint32_t index) const {

@@ -285,5 +285,5 @@ public:
 // calendar date, as the import converts track point times.
 uint32_t GTMDateOfMapSourceTime(uint32_t seconds);
 
-// A 10-byte GTM name as text: up to its first zero byte, trailing spaces removed.
+// A 10-byte GTM name as text: trailing spaces removed, then up to its first zero byte.
 std::string GTMTrimmedName(const char (&name)[kGTMNameSize]);

@@ -189,19 +189,20 @@ TEST(GTMLoad, HugeCountsNeverAllocateBeyondTheFile) {
 
 TEST(GTMSummary, WayPointRecords) {
     GtmCounts n;
-    n.waypoints = 3;
+    n.waypoints = 4;
     Bytes file = Bytes()
                      .raw(GtmHeader(n))
                      .raw(GtmGridDatum())
                      .raw(GtmWayPoint(90.0, -180.0, "PEAK      ", "the top", 48, 1234.5f))
                      .raw(GtmWayPoint(-45.0, 45.0, "TEN CHARS!", ""))
-                     .raw(GtmWayPoint(0.0, 0.0, "          ", std::string(300, 'c')));
+                     .raw(GtmWayPoint(0.0, 0.0, "          ", std::string(300, 'c')))
+                     .raw(GtmWayPoint(0.0, 0.0, std::string_view("AB  \0CD   ", 10), ""));
     Loaded loaded = LoadBytes(file);
     ASSERT_TRUE(loaded.file);
-    ASSERT_EQ(loaded.file->GetWayPointCount(), 3);
+    ASSERT_EQ(loaded.file->GetWayPointCount(), 4);
     EXPECT_EQ(loaded.file->GetWayPoints(nullptr), 0);
 
-    GPSWayPointInfo records[3];
+    GPSWayPointInfo records[4];
     std::memset(records, 'x', sizeof records);
     ASSERT_EQ(loaded.file->GetWayPoints(records), 1);
     EXPECT_STREQ(records[0].name, "PEAK");
@@ -216,6 +217,8 @@ TEST(GTMSummary, WayPointRecords) {
     EXPECT_STREQ(records[2].name, "");
     // A long comment is cut to the field and keeps its terminator.
     EXPECT_EQ(std::strlen(records[2].description), sizeof records[2].description - 1);
+    // Only spaces at the very end of the ten bytes are trimmed; a zero byte ends the name.
+    EXPECT_STREQ(records[3].name, "AB  ");
 }
 
 TEST(GTMSummary, TracksFollowNewSegmentFlags) {
