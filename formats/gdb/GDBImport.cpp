@@ -48,10 +48,10 @@ std::unique_ptr<CGDBChunkTrack> GDBTrackFromMPS(const CMPSChunkTrack& source) {
     chunk->Name = GDBTextToUtf8(CutCp950(source.Name, kTrackNameMax));
     chunk->ShowOnGPS = source.ShowOnGPS;
     chunk->Color = source.Color;
-    chunk->points.resize(source.PointCount());
+    chunk->points.reserve(source.PointCount());
     for (uint32_t i = 0; i < source.PointCount(); ++i) {
         CMPSTrackPoint from = source.Point(i);
-        CGDBTrackPoint& to = chunk->points[i];
+        CGDBTrackPoint& to = chunk->points.emplace_back();
         to.Latitude = from.Latitude;
         to.Longitude = from.Longitude;
         to.HeightDefined = from.HeightDefined;

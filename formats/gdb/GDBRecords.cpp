@@ -135,9 +135,12 @@ int CGDBChunkTrack::Parse(CMPSChunk& chunk, uint16_t version) {
     // Every point takes at least 12 bytes: a count the body cannot hold is refused
     // before anything is allocated for it.
     if (count > r / kMinTrackPointSize) return 0;
-    points.assign(count, CGDBTrackPoint{});
-    for (CGDBTrackPoint& point : points) {
+    points.clear();
+    points.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        CGDBTrackPoint point;
         if (!ReadTrackPoint(c, r, point)) return 0;
+        points.push_back(point);
     }
     HasURL = 0;
     URL.reset();

@@ -34,12 +34,12 @@ int CMPSChunk::ReadChunk(const uint8_t*& cursor, uint32_t& remaining) {
     uint32_t bodySize = 0;
     uint8_t chunkId = 0;
     if (!ReadU32(c, r, bodySize) || !ReadU8(c, r, chunkId)) return 0;
-    if (bodySize == 0 || bodySize > r) return 0;
-    std::vector<uint8_t> bytes(bodySize);
-    if (!ReadBytes(c, r, bytes.data(), bodySize)) return 0;
+    if (bodySize == 0) return 0;
+    const uint8_t* start = c;
+    if (!SkipBytes(c, r, bodySize)) return 0;
+    body.assign(start, start + bodySize);
     size = bodySize;
     id = chunkId;
-    body = std::move(bytes);
     cursor = c;
     remaining = r;
     return 1;
