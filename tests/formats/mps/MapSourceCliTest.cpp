@@ -3,6 +3,8 @@
 // can hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/TextFields.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/mps/MPSFile.h"
@@ -141,5 +143,25 @@ TEST(MapSourceCli, InfoAndInspectReadBothFormats) {
         ASSERT_EQ(inspect.status, 0) << c.file << inspect.err;
         EXPECT_EQ(inspect.out.rfind(std::string(c.root) + "\n", 0), 0u) << c.file;
         EXPECT_NE(inspect.out.find("Name = 環島"), std::string::npos) << c.file;
+    }
+}
+
+TEST(MapSourceCli, CollectGathersFromMpsAndGdbIntoANewMps) {
+    TempDir dir;
+    std::unique_ptr<CMPSFile> source = BuildSource();
+    ASSERT_EQ(source->Save(dir.File("trip.mps")), 1);
+    ASSERT_EQ(RunCliProgram({"convert", "--to", "gdb", dir.File("trip.mps")}).status, 0);
+    CliResult collect = RunCliProgram({"collect", "--keyword", "台北", "--output", dir.File("found.mps"),
+                                       dir.File("trip.mps"), dir.File("trip.gdb")});
+    ASSERT_EQ(collect.status, 0) << collect.out << collect.err;
+    auto found = LoadAs<CMPSFile>(dir, ReadFile(dir.File("found.mps")), "found_copy");
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->GetWayPointCount(), 2);
+    std::vector<std::string> names = {found->WayPointList().At(0).Name, found->WayPointList().At(1).Name};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{Cp950("trip.gdb-台北車站"), Cp950("trip.mps-台北車站")}));
+    for (const auto& w : found->WayPointList().chunks) {
+        EXPECT_EQ(w->Latitude, 300000000);
+        EXPECT_EQ(w->Height, 12.5);
     }
 }
