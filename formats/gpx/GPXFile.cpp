@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
@@ -183,25 +184,25 @@ int CGPXTagTrack::Read(std::string_view chunk) {
     std::string_view segment;
     if (!ExtractView(chunk, "<trkseg>", "</trkseg>", segment, 0)) return 0;
 
-    // Count first, so the array is made once and never larger than the points found.
-    uint32_t count = 0;
+    // Find every point first, so the array is made once, at its final size, and
+    // never larger than the points the segment holds.
+    std::vector<std::string_view> pointChunks;
     std::ptrdiff_t position = 0;
     std::string_view point;
-    while (ExtractView(segment, "<trkpt", "</trkpt>", point, position, &position)) ++count;
-    if (count == 0) return 1;
-    if (!AllocPoints(count)) return 0;
-    position = 0;
-    for (uint32_t k = 0; k < count && ExtractView(segment, "<trkpt", "</trkpt>", point, position, &position); ++k) {
-        ReadPoint(point, pointList[k]);
-    }
+    while (ExtractView(segment, "<trkpt", "</trkpt>", point, position, &position)) pointChunks.push_back(point);
+    if (pointChunks.empty()) return 1;
+    if (pointChunks.size() > UINT32_MAX || !AllocPoints(static_cast<uint32_t>(pointChunks.size()))) return 0;
+    for (uint32_t k = 0; k < Points; ++k) ReadPoint(pointChunks[k], pointList[k]);
     return 1;
 }
 
 void CGPXTagTrack::Prepare() {
     std::string& out = preparedText;
     out.clear();
-    // About 130 bytes a point; one allocation instead of a few dozen doublings.
-    out.reserve(400 + Name.size() + DisplayColor.size() + static_cast<size_t>(Points) * 136);
+    // A point takes about 150 bytes (more with long numbers); reserving enough for
+    // nearly every track spares copying a large text on growth, and pages reserved
+    // but never written cost nothing.
+    out.reserve(400 + 2 * (Name.size() + DisplayColor.size()) + static_cast<size_t>(Points) * 176);
     AppendLine(out, "  <trk>");
     AppendElement(out, "    <name>", Name, "</name>");
     AppendLine(out, "    <extensions>");

@@ -1,7 +1,6 @@
 // The import from a MapSource GDB object: waypoints and tracks mapped onto GPX
 // records and rendered into their prepared texts at once.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -70,6 +69,25 @@ std::string TextAsUtf8(const std::string& text, int isUtf8) {
     return isUtf8 ? text : platform::Cp950ToUtf8(text);
 }
 
+// Values below 100 as "%02d".
+char* AppendTwoDigits(char* out, uint32_t value) {
+    *out++ = static_cast<char>('0' + value / 10 % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
+
+// A year (at most five digits) as "%d".
+char* AppendDecimal(char* out, uint32_t value) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
 // Seconds since 1970 in UTC, as "%d-%02d-%02dT%02d:%02d:%02dZ". Consecutive points
 // mostly share a day, so the calendar walk is done once per day.
 class TimeTextMaker {
@@ -82,9 +100,22 @@ public:
             hasDay_ = true;
         }
         uint32_t secondOfDay = seconds % 86400;
-        std::snprintf(out, sizeof out, "%d-%02d-%02dT%02d:%02d:%02dZ", date_.year, date_.month, date_.day,
-                      static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-                      static_cast<int>(secondOfDay % 60));
+        // printf would do, but a million points make its cost show; this writes
+        // the same "%d-%02d-%02dT%02d:%02d:%02dZ".
+        char* p = out;
+        p = AppendDecimal(p, date_.year);
+        *p++ = '-';
+        p = AppendTwoDigits(p, date_.month);
+        *p++ = '-';
+        p = AppendTwoDigits(p, date_.day);
+        *p++ = 'T';
+        p = AppendTwoDigits(p, secondOfDay / 3600);
+        *p++ = ':';
+        p = AppendTwoDigits(p, secondOfDay / 60 % 60);
+        *p++ = ':';
+        p = AppendTwoDigits(p, secondOfDay % 60);
+        *p++ = 'Z';
+        *p = 0;
     }
 
 private:

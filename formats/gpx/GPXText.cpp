@@ -79,19 +79,47 @@ locale_t ClassicLocale() {
     return locale;
 }
 
+// The first occurrence of marker in source at or after from, or npos. Markers are
+// short and mostly start with '<', which XML is full of: memchr finds the first
+// byte and the rest is compared in place, without a library call per candidate.
+size_t FindMarker(std::string_view source, std::string_view marker, size_t from) {
+    if (marker.empty()) return from;
+    if (marker.size() > source.size()) return std::string_view::npos;
+    const char* data = source.data();
+    const char* last = data + source.size() - marker.size();  // last possible start
+    const char* candidate = data + from;
+    const char first = marker[0];
+    while (candidate <= last) {
+        // The next candidate is mostly a few bytes away: look at a handful in place
+        // before handing a longer stretch to memchr.
+        const char* nearEnd = last - candidate > 16 ? candidate + 16 : last;
+        while (candidate <= nearEnd && *candidate != first) ++candidate;
+        if (candidate > nearEnd) {
+            if (candidate > last) break;
+            candidate = static_cast<const char*>(std::memchr(candidate, first, static_cast<size_t>(last - candidate) + 1));
+            if (!candidate) break;
+        }
+        size_t k = 1;
+        while (k < marker.size() && candidate[k] == marker[k]) ++k;
+        if (k == marker.size()) return static_cast<size_t>(candidate - data);
+        ++candidate;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 bool ExtractView(std::string_view source, std::string_view startMarker, std::string_view endMarker,
                  std::string_view& text, std::ptrdiff_t startPosition, std::ptrdiff_t* endPosition) {
     if (startPosition < 0 || static_cast<size_t>(startPosition) > source.size()) return false;
     size_t from = static_cast<size_t>(startPosition);
-    size_t begin = source.find(startMarker, from);
+    size_t begin = FindMarker(source, startMarker, from);
     if (begin == std::string_view::npos) {
         searchedBytes += source.size() - from;
         return false;
     }
     size_t contentBegin = begin + startMarker.size();
-    size_t end = source.find(endMarker, contentBegin);
+    size_t end = FindMarker(source, endMarker, contentBegin);
     if (end == std::string_view::npos) {
         searchedBytes += source.size() - from;
         return false;

@@ -38,6 +38,10 @@ TEST(GPXExtractBetween, FindsTheFirstOccurrenceFromTheStartPosition) {
         {"negative_start", "<a>x</a>", "<a>", "</a>", -1, 0, "", -1},
         {"zero_byte_ends_source", "<a>x\0</a>"s, "<a>", "</a>", 0, 0, "", -1},
         {"zero_byte_after_match", "<a>x</a>\0<a>y</a>"s, "<a>", "</a>", 0, 1, "x", 8},
+        {"far_apart", "<a>" + std::string(100, 'x') + "</a>", "<a>", "</a>", 0, 1, std::string(100, 'x'), 107},
+        {"many_false_starts", std::string(40, '<') + "<a>y</a>", "<a>", "</a>", 0, 1, "y", 48},
+        {"end_marker_cut_at_the_end", "<a>x</a", "<a>", "</a>", 0, 0, "", -1},
+        {"markers_overlap", "<a>/a>", "<a>", "/a>", 0, 1, "", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
