@@ -387,6 +387,28 @@ TEST_F(MainDialogTest, LogShowsEachFileWhileTheBatchRuns) {
     EXPECT_TRUE(finalLog.startsWith(seenDuringBatch));
 }
 
+TEST_F(MainDialogTest, CloseDuringTheBatchTakesEffectWhenItEnds) {
+    std::string a = Mps("a.mps", kTwoPoints);
+    std::string b = Mps("b.mps", kTwoPoints);
+    OpenDialog();
+    Choose({a, b});
+    SelectTarget("gdb");
+    dialog->show();
+
+    // The window system's close request arrives while the batch lets events through.
+    bool closedWhileRunning = true;
+    QTimer::singleShot(0, [&] {
+        dialog->close();
+        closedWhileRunning = !dialog->isVisible();
+    });
+    Control<QPushButton>(kIdcBatchConvert)->click();
+
+    EXPECT_FALSE(closedWhileRunning);
+    EXPECT_EQ(LogLines(), (Lines{source + "a.mps...轉檔...a.gdb...成功!", source + "b.mps...轉檔...b.gdb...成功!", ""}));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
 TEST_F(MainDialogTest, NewestFilePick) {
     std::string older = Mps("older.mps", kTwoPoints);
     std::string newer = Mps("newer.mps", {{"N1", 5.0}, {"N2", 6.0}, {"N3", 7.0}});
