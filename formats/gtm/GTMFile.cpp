@@ -53,7 +53,7 @@ int32_t DegreesToUnits(double degrees) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(units))));
 }
 
-// Little-endian stores into a record already sized.
+// Little-endian stores into a fixed-size record.
 void StoreU32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -262,28 +262,33 @@ void CGTMWayPointStyle::Write(ByteWriter& out) const {
 
 CGTMTrackLog::~CGTMTrackLog() = default;
 
-int CGTMTrackLog::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    bytes.clear();
+int CGTMTrackLog::Scan(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
     trackCount = 0;
     if (!CountFits(count, remaining, kGTMTrackPointSize)) return 0;
-    uint32_t size = count * kGTMTrackPointSize;
-    bytes.assign(cursor, cursor + size);
-    SkipBytes(cursor, remaining, size);
     for (uint32_t i = 0; i < count; ++i) {
-        if (bytes[static_cast<size_t>(i) * kGTMTrackPointSize + kNewSegmentOffset] != 0) ++trackCount;
+        if (cursor[static_cast<size_t>(i) * kGTMTrackPointSize + kNewSegmentOffset] != 0) ++trackCount;
     }
-    return 1;
+    return SkipBytes(cursor, remaining, count * kGTMTrackPointSize);
+}
+
+void CGTMTrackLog::Adopt(std::vector<uint8_t>&& image, size_t offset, uint32_t count) {
+    size_t size = static_cast<size_t>(count) * kGTMTrackPointSize;
+    if (size != 0) std::memmove(image.data(), image.data() + offset, size);
+    image.resize(size);
+    // Keep the file's storage only when the points fill most of it; a smaller log is
+    // cheap to copy into storage of its own.
+    if (size < image.capacity() / 2) image.shrink_to_fit();
+    bytes = std::move(image);
 }
 
 void CGTMTrackLog::Append(const Point& point) {
-    size_t offset = bytes.size();
-    bytes.resize(offset + kGTMTrackPointSize);
-    uint8_t* record = bytes.data() + offset;
+    uint8_t record[kGTMTrackPointSize];
     StoreF64(record, point.Latitude);
     StoreF64(record + 8, point.Longitude);
     StoreU32(record + 16, point.Date);
     record[kNewSegmentOffset] = point.NewSegment;
     StoreF32(record + 21, point.Height);
+    bytes.insert(bytes.end(), record, record + kGTMTrackPointSize);
 }
 
 CGTMTrackLog::Point CGTMTrackLog::At(uint32_t index) const {
@@ -369,28 +374,31 @@ std::unique_ptr<CGPSFile> CGTMFile::CreateNew() const {
 std::string CGTMFile::GetExtension() const { return kExtension; }
 std::string CGTMFile::GetDescription() const { return kDescription; }
 
-int CGTMFile::ReadImage(const uint8_t* data, uint32_t size, int& recognised) {
-    const uint8_t* cursor = data;
-    uint32_t remaining = size;
+int CGTMFile::ReadImage(std::vector<uint8_t>&& image, int& recognised) {
+    const uint8_t* const start = image.data();
+    const uint8_t* cursor = start;
+    uint32_t remaining = static_cast<uint32_t>(image.size());
     if (!header.Read(cursor, remaining)) return 0;
     recognised = 1;
     if (!gridDatum.Read(cursor, remaining)) return 0;
     if (!images.Read(cursor, remaining, header.MapImages)) return 0;
     if (!waypoints.Read(cursor, remaining, header.Waypoints)) return 0;
     if (!wayPointStyles.Read(cursor, remaining, header.WaypointStyles)) return 0;
-    if (!trackLog.Read(cursor, remaining, header.TrackPoints)) return 0;
+    size_t pointsOffset = static_cast<size_t>(cursor - start);
+    if (!trackLog.Scan(cursor, remaining, header.TrackPoints)) return 0;
     if (!trackStyles.Read(cursor, remaining, header.Tracks)) return 0;
     if (!routes.Read(cursor, remaining, header.RoutePoints)) return 0;
     // Whatever follows the route points is not part of the layout and is ignored.
+    trackLog.Adopt(std::move(image), pointsOffset, header.TrackPoints);
     return 1;
 }
 
 std::unique_ptr<CGPSFile> CGTMFile::Load(const std::string& path, int& recognised) const {
     try {
-        std::vector<uint8_t> data;
-        if (!ReadWholeFile(path, data)) return nullptr;
+        std::vector<uint8_t> image;
+        if (!ReadWholeFile(path, image)) return nullptr;
         auto file = std::make_unique<CGTMFile>();
-        if (!file->ReadImage(data.data(), static_cast<uint32_t>(data.size()), recognised)) return nullptr;
+        if (!file->ReadImage(std::move(image), recognised)) return nullptr;
         return file;
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -187,8 +187,12 @@ public:
 
     virtual ~CGTMTrackLog();
 
-    // Takes count points; the number of tracks becomes the number of NewSegment flags.
-    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
+    // Steps over count points of a file image, which must all be there, and counts
+    // the tracks (the NewSegment flags). The points are taken over later by Adopt.
+    int Scan(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
+    // Takes the whole file image as the point array: the count points at offset are
+    // moved to its front and the rest is dropped, so a large log is never copied.
+    void Adopt(std::vector<uint8_t>&& image, size_t offset, uint32_t count);
     void Reserve(uint32_t count) { bytes.reserve(static_cast<size_t>(count) * kGTMTrackPointSize); }
     void Append(const Point& point);
     uint32_t PointCount() const { return static_cast<uint32_t>(bytes.size() / kGTMTrackPointSize); }
@@ -267,9 +271,9 @@ public:
     int CanImportFrom(const CGPSFile& source) const override;
     int Save(const std::string& path) const override;
 
-    // Reads a whole file image into this empty object; recognised becomes 1 once the
-    // header was accepted.
-    int ReadImage(const uint8_t* data, uint32_t size, int& recognised);
+    // Reads a whole file image into this empty object, keeping the image's storage for
+    // the track points; recognised becomes 1 once the header was accepted.
+    int ReadImage(std::vector<uint8_t>&& image, int& recognised);
 
     CGTMWayPoint waypoints;
     CGTMHeader header;
