@@ -12,6 +12,9 @@
 
 namespace {
 
+// A labelled name is cut as MapSource cuts it, which is also what the EVO field holds.
+static_assert(kLabelledNameMax == kEVONameLength);
+
 // The symbol the eTrex shows for a plain waypoint; stands in for MapSource symbols
 // that have no eTrex counterpart.
 constexpr uint16_t kEtrexPlainWaypoint = 18;
@@ -157,14 +160,11 @@ int CEVOFile::ImportWayPoints(const CGPSFile& source, int32_t index, const char*
         if (const auto* wtr = dynamic_cast<const CWTRFile*>(&source); wtr && source.formatId == kFormatIdWTR) {
             if (at >= wtr->wayPoints.records.size()) return 0;
             const WTRWayPointRecord& from = wtr->wayPoints.records[at];
-            std::string name = FieldText(from.Name, sizeof from.Name);
-            if (label) name = etrex::LabelledName(label, name, kEVONameLength);
-            record = WayPointFromWTR(from, name);
+            record = WayPointFromWTR(from, LabelledName(label, FieldText(from.Name, sizeof from.Name)));
         } else if (const auto* mps = dynamic_cast<const CMPSFile*>(&source); mps && source.formatId == kFormatIdMPS) {
             if (at >= mps->WayPointList().chunks.size()) return 0;
             const CMPSChunkWayPoint& from = mps->WayPointList().At(at);
-            std::string name = label ? etrex::LabelledName(label, from.Name, kEVONameLength) : from.Name;
-            record = WayPointFromMPS(from, name);
+            record = WayPointFromMPS(from, LabelledName(label, from.Name));
         } else {
             return 0;
         }

@@ -42,13 +42,6 @@ void SetTextField(char* field, size_t fieldSize, std::string_view text) {
     CopyCp950Field(field, fieldSize, text);
 }
 
-std::string LabelledName(const char* label, std::string_view name, size_t maxLength) {
-    std::string text = label ? label : "";
-    text += '-';
-    text += name;
-    return CutCp950(text, maxLength);
-}
-
 bool IsAtPrefix(const uint8_t* cursor, uint32_t remaining, const uint8_t (&id)[kPrefixIdSize]) {
     return remaining >= kPrefixIdSize && std::memcmp(cursor, id, kPrefixIdSize) == 0;
 }

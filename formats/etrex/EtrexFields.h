@@ -29,8 +29,6 @@ int ReadFixedText(const uint8_t*& cursor, uint32_t& remaining, char* field, size
 // Source text cut to fit a zero-terminated field, never ending in half a CP950
 // character; the rest of the field is zeroed.
 void SetTextField(char* field, size_t fieldSize, std::string_view text);
-// "%s-%s" of label and name, cut to maxLength bytes at a character boundary.
-std::string LabelledName(const char* label, std::string_view name, size_t maxLength);
 
 // WTR part markers: 16 bytes, of which only the first five identify the marker.
 constexpr size_t kPrefixSize = 16;
