@@ -2,6 +2,7 @@
 // back and checks it; info and inspect read GTM files.
 #include <gtest/gtest.h>
 
+#include "core/GPSFileManager.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/gtm/GTMFile.h"
 #include "formats/mps/MPSFile.h"
@@ -131,6 +132,28 @@ TEST(GTMConvert, InfoAndInspectReadGtm) {
     CliResult targets = RunCliProgram({"targets", dir.File("walk.gtm")});
     EXPECT_EQ(targets.status, 0);
     EXPECT_EQ(targets.out, "");
+}
+
+TEST(GTMConvert, RegisteredLastAndFoundByContent) {
+    CGPSFileManager manager;
+    ASSERT_EQ(manager.GetFormatCount(), 6);
+    const CGPSFile* gtm = manager.GetFormat(5);
+    ASSERT_TRUE(gtm);
+    EXPECT_EQ(gtm->formatId, 105);
+    EXPECT_EQ(gtm->GetExtension(), "gtm");
+    EXPECT_EQ(gtm->GetDescription(), "GPS TrackMaker 檔");
+    std::unique_ptr<CGPSFile> empty = gtm->CreateNew();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->formatId, 105);
+    EXPECT_EQ(empty->GetWayPointCount(), 0);
+
+    TempDir dir;
+    CGTMFile written;
+    ASSERT_EQ(written.ImportFrom(*SampleMps()), 1);
+    ASSERT_EQ(written.Save(dir.File("renamed.dat")), 1);
+    std::unique_ptr<CGPSFile> opened = manager.OpenFile(dir.File("renamed.dat"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->formatId, 105);
 }
 
 TEST(GTMConvert, DamagedGtmIsRefusedByTheCli) {

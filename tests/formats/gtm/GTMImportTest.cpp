@@ -393,6 +393,32 @@ TEST(GTMImport, WrittenFileReadsBack) {
     EXPECT_EQ(loaded.gridDatum.Datum, 217);
 }
 
+// A PString16 holds 65535 bytes at most: a longer comment is cut before the character
+// that would not fit, and the records after it stay where the reader expects them.
+TEST(GTMSave, OverlongCommentIsCutAtACharacter) {
+    std::string description = "A";
+    while (description.size() < 70000) description += Cp950("北");
+    CMPSFile mps;
+    AddWayPoint(mps, Wp("LONG", 18, 0, 0, 0, description));
+    AddWayPoint(mps, Wp("NEXT"));
+    std::unique_ptr<CGPSFile> back = SaveAndLoad(*Import(mps));
+    ASSERT_TRUE(back);
+    const CGTMFile& loaded = dynamic_cast<const CGTMFile&>(*back);
+    ASSERT_EQ(loaded.waypoints.records.size(), 2u);
+    const GTMText& comment = loaded.waypoints.records[0].Comment;
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->size(), 65535u);
+    EXPECT_EQ(*comment, description.substr(0, 65535));
+    EXPECT_EQ(GTMTrimmedName(loaded.waypoints.records[1].Name), "NEXT");
+
+    // With the odd byte gone, 65535 would end in half a character: one byte fewer.
+    CMPSFile even;
+    AddWayPoint(even, Wp("LONG", 18, 0, 0, 0, description.substr(1)));
+    back = SaveAndLoad(*Import(even));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(dynamic_cast<const CGTMFile&>(*back).waypoints.records[0].Comment->size(), 65534u);
+}
+
 TEST(GTMSave, UncreatableFileFailsWithoutAFile) {
     CMPSFile mps;
     std::unique_ptr<CGTMFile> gtm = Import(mps);

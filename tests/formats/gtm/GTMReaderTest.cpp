@@ -165,6 +165,16 @@ TEST(GTMLoad, TrackPointCountTheFileCannotHoldFails) {
     EXPECT_TRUE(LoadBytes(file).file);
 }
 
+// 25 times this count is 4294967300, which a 32-bit product would see as 4 bytes.
+TEST(GTMLoad, TrackPointCountWhoseSizeWrapsFails) {
+    GtmCounts n;
+    n.trackPoints = 171798692;
+    Bytes file = Bytes().raw(GtmHeader(n)).raw(GtmGridDatum()).fill(1, 100);
+    Loaded loaded = LoadBytes(file);
+    EXPECT_FALSE(loaded.file);
+    EXPECT_EQ(loaded.recognised, 1);
+}
+
 // Every count of the header set to its largest value: the load fails at once, and
 // nothing near the size the count claims is allocated.
 TEST(GTMLoad, HugeCountsNeverAllocateBeyondTheFile) {
