@@ -17,17 +17,14 @@ constexpr size_t kMaxPString16 = 0xFFFF;
 constexpr size_t kWriteBlockSize = 1 << 20;
 // Offset of NewSegment inside a 25-byte track point.
 constexpr size_t kNewSegmentOffset = 20;
-// Coordinate units per degree of the Garmin formats (2^32 - 1 units to 360 degrees).
-constexpr double kUnitsPerCircle = 4294967295.0;
-constexpr double kDegreesPerCircle = 360.0;
 
 int ReadText(const uint8_t*& cursor, uint32_t& remaining, GTMText& text) {
     return ReadPString16(cursor, remaining, text);
 }
 
-// Texts of more than 65535 bytes are cut at a character boundary: the length field
-// cannot say more, and a length taken modulo 65536 would leave the rest of the text
-// to be read as the next fields.
+// The length field cannot say more than 65535 bytes. A longer text keeps as much as
+// fits, cut before a character that would not fit whole; a length taken modulo 65536
+// would keep only the remainder, and might end it in half a character.
 void WriteText(ByteWriter& out, const GTMText& text) {
     if (!text) {
         out.u16(0);
@@ -48,7 +45,7 @@ bool CountFits(uint32_t count, uint32_t remaining, uint32_t minRecordSize) {
 // kept. Values beyond the 64-bit range (only damaged files hold them) give 0, as the
 // out-of-range conversion of the x86 instruction set does.
 int32_t DegreesToUnits(double degrees) {
-    double units = degrees * kUnitsPerCircle / kDegreesPerCircle;
+    double units = degrees * kGTMUnitsPerCircle / kGTMDegreesPerCircle;
     if (!(units >= -9223372036854775808.0 && units < 9223372036854775808.0)) return 0;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(units))));
 }

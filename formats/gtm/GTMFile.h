@@ -25,6 +25,9 @@ constexpr size_t kGTMNameSize = 10;
 constexpr uint32_t kGTMHeaderBlockSize = 99;
 constexpr uint32_t kGTMGridDatumBlockSize = 58;
 constexpr uint32_t kGTMTrackPointSize = 25;
+// GTM stores degrees; the Garmin formats count 2^32 - 1 units to the full circle.
+constexpr double kGTMUnitsPerCircle = 4294967295.0;
+constexpr double kGTMDegreesPerCircle = 360.0;
 
 class CGTMHeader {
 public:

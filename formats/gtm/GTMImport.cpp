@@ -39,7 +39,7 @@ struct WayPointStyleRow {
     uint8_t alignment;
 };
 
-// One style per GTM display mode; the last draws its label boxed on yellow.
+// One style per GTM display mode; the last one has a border and a yellow background.
 constexpr WayPointStyleRow kWayPointStyles[] = {
     {-11, 0, 400, 0x00, 0x0000, 0x00000000, 0},
     {-11, 1, 400, 0x00, 0x0000, 0x00000000, 0},
@@ -47,8 +47,7 @@ constexpr WayPointStyleRow kWayPointStyles[] = {
     {-11, 3, 400, 0x8B, 0xFFFF, 0x0000FFFF, 1},
 };
 
-// MPS Display to GTM Display: MPS 0 (symbol and name), 1 (symbol only) and
-// 2 (symbol and description) become the GTM modes 2, 1 and 3.
+// MPS Display 0, 1 and 2 become the GTM modes 2, 1 and 3; any other value is 1.
 uint8_t GTMDisplay(uint32_t mapSourceDisplay) {
     switch (mapSourceDisplay) {
         case 0: return 2;
@@ -59,13 +58,15 @@ uint8_t GTMDisplay(uint32_t mapSourceDisplay) {
 
 uint16_t GTMIcon(uint16_t mapSourceCode) {
     uint16_t icon = 0;
-    // A code outside the table may be an icon that a GTM reader knows; pass it on.
+    // A code that no row holds is passed on unchanged.
     if (!GTMIconOfSymbol(mapSourceCode, icon)) return mapSourceCode;
     if (icon != 0) return icon;
     return mapSourceCode != 0 ? kWaypointIcon : 0;
 }
 
-double UnitsToDegrees(int32_t units) { return static_cast<double>(units) * 360.0 / 4294967295.0; }
+double UnitsToDegrees(int32_t units) {
+    return static_cast<double>(units) * kGTMDegreesPerCircle / kGTMUnitsPerCircle;
+}
 
 GTMText OptionalText(const std::string& text) {
     if (text.empty()) return std::nullopt;
