@@ -2,6 +2,8 @@
 // the nodes of chunks shown without their own form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/MemoryControls.h"
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
@@ -188,4 +190,14 @@ TEST(MPSTree, BaseChunkShowsItsFirst64Bytes) {
     std::string dump = "  Bytes = ";
     for (int i = 0; i < 64; ++i) dump += "AB ";
     EXPECT_EQ(lines[1], dump);
+}
+
+TEST(MPSTree, IconWithoutTableRowShowsQuestionMarks) {
+    MpsWayPointFields w;
+    w.icon = 0xFFFF;
+    TempDir dir;
+    auto mps = LoadAs<CMPSFile>(dir, Bytes().raw(MpsHeader()).raw(MapSourceChunk('W', MpsWayPointBody(w))));
+    ASSERT_NE(mps, nullptr);
+    std::vector<std::string> lines = TreeLinesUtf8(*mps);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "      Icon = ??? (0xFFFF)"), lines.end());
 }
