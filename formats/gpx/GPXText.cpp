@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -185,6 +186,36 @@ double ReadNumber(std::string_view text) {
 }
 
 void AppendNumber(std::string& out, double value) {
+    // Coordinates and heights are small: for them the six decimals come from one
+    // scaled integer. The product carries an error below 2e-4 units here, so only a
+    // value that lies that close to halfway between two results needs the exact
+    // conversion below, which rounds as printf does.
+    double magnitude = std::fabs(value);
+    if (magnitude < 1e6) {
+        double scaled = magnitude * 1e6;
+        double whole = std::floor(scaled);
+        double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > 1e-3) {
+            uint64_t units = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+            char buffer[32];
+            char* end = buffer + sizeof buffer;
+            char* p = end;
+            uint64_t decimals = units % 1000000;
+            uint64_t integer = units / 1000000;
+            for (int i = 0; i < 6; ++i) {
+                *--p = static_cast<char>('0' + decimals % 10);
+                decimals /= 10;
+            }
+            *--p = '.';
+            do {
+                *--p = static_cast<char>('0' + integer % 10);
+                integer /= 10;
+            } while (integer != 0);
+            if (std::signbit(value)) *--p = '-';
+            out.append(p, end);
+            return;
+        }
+    }
     // Room for the largest double in fixed notation with six decimals and a sign.
     char buffer[400];
     std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);

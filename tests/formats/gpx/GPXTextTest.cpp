@@ -142,14 +142,27 @@ TEST(GPXAppendNumber, MatchesPrintfOverManyValues) {
     std::mt19937_64 random(20091);
     std::uniform_real_distribution<double> degrees(-180.0, 180.0);
     std::uniform_real_distribution<double> heights(-500.0, 9000.0);
-    for (int i = 0; i < 20000; ++i) {
-        double value = i % 2 ? degrees(random) : heights(random);
-        if (i % 7 == 0) value = static_cast<int32_t>(random()) * (360.0 / 4294967295.0);
-        char expected[64];
+    std::uniform_real_distribution<double> exponents(-12.0, 12.0);
+    std::uniform_int_distribution<int64_t> units(-2000000000000, 2000000000000);
+    auto expectSame = [](double value) {
+        char expected[400];
         std::snprintf(expected, sizeof expected, "%lf", value);
         std::string out;
         gpx::AppendNumber(out, value);
         ASSERT_EQ(out, expected) << value;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        switch (i % 5) {
+        case 0: expectSame(degrees(random)); break;
+        case 1: expectSame(heights(random)); break;
+        case 2: expectSame(static_cast<int32_t>(random()) * (360.0 / 4294967295.0)); break;
+        // Close to halfway between two six-decimal results.
+        case 3: expectSame((static_cast<double>(units(random)) + 0.5) / 1e6); break;
+        default: expectSame((random() % 2 ? -1 : 1) * std::pow(10.0, exponents(random))); break;
+        }
+    }
+    for (double value : {1e6, -1e6, 999999.9999995, 1e300, -1e-300, 5e-7, -5e-7, 0.0000025, 2.5e-6, 1.0000005}) {
+        expectSame(value);
     }
 }
 
