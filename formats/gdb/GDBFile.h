@@ -65,17 +65,20 @@ public:
     int isUtf8 = 0;
 };
 
-// One decoded GDB track point; values the file leaves out are 0.
+// One decoded GDB track point; values the file leaves out are 0. (The file order is
+// Latitude, Longitude, HeightDefined, Height, TimeDefined, Time, Opaque1,
+// TempatureDefined, Tempature; here the members are grouped by size, so that the
+// million points of a large file take 32 bytes each instead of 48.)
 struct CGDBTrackPoint {
     int32_t Latitude = 0;
     int32_t Longitude = 0;
-    uint8_t HeightDefined = 0;
     double Height = 0.0;
-    uint8_t TimeDefined = 0;
+    double Tempature = 0.0;
     uint32_t Time = 0;
+    uint8_t HeightDefined = 0;
+    uint8_t TimeDefined = 0;
     uint8_t Opaque1 = 0;
     uint8_t TempatureDefined = 0;
-    double Tempature = 0.0;
 };
 
 // 'T': one track with its points decoded (their length varies with their flags).
