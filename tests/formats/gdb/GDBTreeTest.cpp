@@ -159,3 +159,29 @@ TEST(GDBTree, ImportedWaypointShowsHasURLZero) {
     EXPECT_TRUE(HasLine(lines, "      Category = 0x0000"));
     EXPECT_TRUE(HasLine(lines, "    WayPoint size=86, ID=87 (A, 12m)"));
 }
+
+TEST(GDBTree, RouteAndMapTextsFollowTheVersionRule) {
+    const std::string taipeiUtf8 = "\xE5\x8F\xB0\xE5\x8C\x97";
+    struct Case {
+        uint16_t version;
+        std::string name;  // as stored
+        bool utf8;
+    } cases[] = {{109, taipeiUtf8, true}, {108, Cp950("台北"), false}};
+    for (const Case& c : cases) {
+        Bytes file = GdbHeader(c.version);
+        file.raw(MapSourceChunk('R', Bytes().cstr(c.name).fill(0, 62)));
+        file.raw(MapSourceChunk('L', Bytes().fill(0, 8).cstr("topo").cstr(c.name).cstr("").fill(0, 8)));
+        TempDir dir;
+        auto gdb = LoadAs<CGDBFile>(dir, file);
+        ASSERT_NE(gdb, nullptr) << c.version;
+        EXPECT_EQ(gdb->RouteList().At(0).isUtf8, c.utf8);
+        EXPECT_EQ(gdb->MapList().At(0).isUtf8, c.utf8);
+        std::vector<std::string> lines = TreeLinesUtf8(*gdb);
+        std::string routeTitle = "    Route size=" + std::to_string(c.name.size() + 1 + 62) + ", ID=82 (台北, 1 points)";
+        std::string mapTitle = "    Map size=" + std::to_string(8 + 5 + c.name.size() + 1 + 1 + 8) + ", ID=76 (台北)";
+        EXPECT_TRUE(HasLine(lines, routeTitle)) << c.version;
+        EXPECT_TRUE(HasLine(lines, mapTitle)) << c.version;
+        EXPECT_TRUE(HasLine(lines, "      Name = 台北")) << c.version;
+        EXPECT_TRUE(HasLine(lines, "      Region = ")) << c.version;
+    }
+}
