@@ -274,6 +274,8 @@ TEST(GDBSave, LoadedCodePageFileIsSavedReadableInUtf8) {
     GdbWayPointFields fields;
     fields.name = kTaipeiCp950;
     fields.url = "http://x";
+    // Longer than the 1024 bytes a waypoint body once had: the body grows.
+    fields.description = std::string(1500, 'd');
     Bytes old = GdbHeader(108)
                     .raw(MapSourceChunk('W', GdbWayPointBody(108, fields)))
                     .raw(MapSourceChunk('T', GdbTrackBody(108, kTaipeiCp950, {{1, 2, true, 3.0, false, 0, false, 0}})));
@@ -288,6 +290,7 @@ TEST(GDBSave, LoadedCodePageFileIsSavedReadableInUtf8) {
     EXPECT_EQ(w.URL, "http://x");
     EXPECT_EQ(w.HasURL, 1u);
     EXPECT_EQ(w.Height, 12.5);
+    EXPECT_EQ(w.Description, fields.description);
     const CGDBChunkTrack& t = back->TrackList().At(0);
     EXPECT_EQ(t.Name, kTaipeiUtf8);
     ASSERT_EQ(t.PointCount(), 1u);
