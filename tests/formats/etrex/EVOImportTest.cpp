@@ -295,3 +295,21 @@ TEST(EVOImportWayPoints, LabelledNameNeverEndsInALeadByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EVOImportWayPoints, AnIndexOutsideTheSourceAddsNothing) {
+    auto wtr = SampleWtrObject();
+    ASSERT_TRUE(wtr);
+    CMPSFile mps;
+    for (int32_t index : {-1, 2, 1000}) {
+        SCOPED_TRACE(index);
+        CEVOFile evo;
+        EXPECT_EQ(evo.ImportWayPoints(*wtr, index, "trip"), 0);
+        EXPECT_EQ(evo.ImportWayPoints(mps, index, nullptr), 0);
+        EXPECT_EQ(evo.GetWayPointCount(), 0);
+        EXPECT_EQ(evo.header.Waypoints, 0u);
+    }
+}
+
+}  // namespace
