@@ -34,9 +34,9 @@ public:
     Bytes& raw(const std::vector<uint8_t>& bytes) { data_.insert(data_.end(), bytes.begin(), bytes.end()); return *this; }
     Bytes& raw(const Bytes& other) { return raw(other.data_); }
     Bytes& fill(uint8_t value, size_t count) { data_.insert(data_.end(), count, value); return *this; }
-    // A MapSource chunk: 32-bit length of the type letter and body, the letter, the body.
+    // A MapSource chunk: 32-bit length of the body, the type letter, the body.
     Bytes& chunk(char type, const Bytes& body) {
-        u32(static_cast<uint32_t>(body.size() + 1));
+        u32(static_cast<uint32_t>(body.size()));
         u8(static_cast<uint8_t>(type));
         return raw(body);
     }
