@@ -1,7 +1,4 @@
 // Readable pieces of MapSource files for the MPS and GDB tests.
-//
-// MapSource chunk heads hold the body length alone (the type letter is not counted),
-// so these tests build chunks with MapSourceChunk rather than Bytes::chunk.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +10,7 @@
 #include "support/Bytes.h"
 #include "support/TestFiles.h"
 
-inline Bytes MapSourceChunk(char type, const Bytes& body) {
-    return Bytes().u32(static_cast<uint32_t>(body.size())).u8(static_cast<uint8_t>(type)).raw(body);
-}
+inline Bytes MapSourceChunk(char type, const Bytes& body) { return Bytes().chunk(type, body); }
 
 inline const Bytes& UserWaypointBlock() {
     static const Bytes block = Bytes().fill(0x00, 4).fill(0xFF, 12).fill(0x00, 2).fill(0xFF, 4);
