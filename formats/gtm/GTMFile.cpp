@@ -278,14 +278,13 @@ void CGTMTrackLog::Adopt(std::vector<uint8_t>&& image, size_t offset, uint32_t c
     bytes = std::move(image);
 }
 
-void CGTMTrackLog::Append(const Point& point) {
-    uint8_t record[kGTMTrackPointSize];
+void CGTMTrackLog::Store(uint32_t index, const Point& point) {
+    uint8_t* record = bytes.data() + static_cast<size_t>(index) * kGTMTrackPointSize;
     StoreF64(record, point.Latitude);
     StoreF64(record + 8, point.Longitude);
     StoreU32(record + 16, point.Date);
     record[kNewSegmentOffset] = point.NewSegment;
     StoreF32(record + 21, point.Height);
-    bytes.insert(bytes.end(), record, record + kGTMTrackPointSize);
 }
 
 CGTMTrackLog::Point CGTMTrackLog::At(uint32_t index) const {

@@ -196,8 +196,9 @@ public:
     // Takes the whole file image as the point array: the count points at offset are
     // moved to its front and the rest is dropped, so a large log is never copied.
     void Adopt(std::vector<uint8_t>&& image, size_t offset, uint32_t count);
-    void Reserve(uint32_t count) { bytes.reserve(static_cast<size_t>(count) * kGTMTrackPointSize); }
-    void Append(const Point& point);
+    // Makes room for count points (all zero), to be filled in with Store.
+    void Resize(uint32_t count) { bytes.assign(static_cast<size_t>(count) * kGTMTrackPointSize, 0); }
+    void Store(uint32_t index, const Point& point);
     uint32_t PointCount() const { return static_cast<uint32_t>(bytes.size() / kGTMTrackPointSize); }
     Point At(uint32_t index) const;
 

@@ -22,6 +22,7 @@ constexpr int16_t kTaiwan67Grid = 13;
 constexpr int16_t kWgs84Datum = 217;
 constexpr uint8_t kTrackStyleType = 2;
 constexpr uint16_t kWaypointIcon = 48;  // "Waypoint"
+constexpr uint64_t kMaxTrackPoints = 0xFFFFFFFFu / kGTMTrackPointSize;
 
 // Colours (0x00BBGGRR) given to tracks in turn.
 constexpr uint32_t kTrackColours[] = {
@@ -105,6 +106,10 @@ int CGTMFile::ImportFrom(const CGPSFile& source) {
     try {
         const auto& mpsWayPoints = mps->WayPointList().chunks;
         const auto& mpsTracks = mps->TrackList().chunks;
+        uint64_t pointCount = 0;
+        for (const auto& track : mpsTracks) pointCount += track->PointCount();
+        // More points than a file of under 4 GiB can hold cannot be written.
+        if (pointCount > kMaxTrackPoints) return 0;
 
         waypoints.records.reserve(mpsWayPoints.size());
         for (const auto& chunk : mpsWayPoints) {
@@ -134,7 +139,8 @@ int CGTMFile::ImportFrom(const CGPSFile& source) {
         // Bounds cover the track points only, compared in MPS units.
         bool haveBounds = false;
         int32_t minLongitude = 0, maxLongitude = 0, minLatitude = 0, maxLatitude = 0;
-        trackLog.Reserve(static_cast<uint32_t>(mps->GetTrackPointCount()));
+        trackLog.Resize(static_cast<uint32_t>(pointCount));
+        uint32_t pointIndex = 0;
         trackStyles.records.reserve(mpsTracks.size());
         for (size_t t = 0; t < mpsTracks.size(); ++t) {
             const CMPSChunkTrack& track = *mpsTracks[t];
@@ -156,7 +162,7 @@ int CGTMFile::ImportFrom(const CGPSFile& source) {
                 out.Date = GTMDateOfMapSourceTime(point.Time);
                 out.NewSegment = i == 0 ? 1 : 0;
                 out.Height = point.HeightDefined ? static_cast<float>(point.Height) : 0.0f;
-                trackLog.Append(out);
+                trackLog.Store(pointIndex++, out);
             }
             CGTMTrackStyle::Record& style = trackStyles.records.emplace_back();
             style.Name = OptionalText(track.Name);
