@@ -9,22 +9,13 @@
 #include "support/TestFiles.h"
 
 namespace gpxtest {
-namespace {
-
-// A MapSource chunk: u32 body length, the type letter, the body. (Bytes::chunk
-// counts the type letter into the length, which MapSource files do not.)
-Bytes Chunk(char type, const Bytes& body) {
-    return Bytes().u32(static_cast<uint32_t>(body.size())).u8(static_cast<uint8_t>(type)).raw(body);
-}
-
-}  // namespace
 
 Bytes GdbHead(uint16_t version) {
     return Bytes()
         .raw("MsRcf")
         .u8(0)
-        .raw(Chunk('D', Bytes().u16(version)))
-        .raw(Chunk('A', Bytes().u16(613).cstr("SQA").cstr("").cstr("")))
+        .chunk('D', Bytes().u16(version))
+        .chunk('A', Bytes().u16(613).cstr("SQA").cstr("").cstr(""))
         .raw("MapSource")
         .u8(0);
 }
@@ -44,7 +35,7 @@ Bytes GdbWayPointChunk(const GdbWayPoint& w, uint16_t version) {
     body.u16(0);                      // Category
     body.u8(0);                       // TempatureDefined
     body.u8(0);                       // TimeDefined
-    return Chunk('W', body);
+    return Bytes().chunk('W', body);
 }
 
 Bytes GdbTrackChunk(const GdbTrack& t, uint16_t version) {
@@ -64,7 +55,7 @@ Bytes GdbTrackChunk(const GdbTrack& t, uint16_t version) {
     } else {
         body.cstr("");
     }
-    return Chunk('T', body);
+    return Bytes().chunk('T', body);
 }
 
 Bytes GdbImage(const std::vector<GdbWayPoint>& wayPoints, const std::vector<GdbTrack>& tracks, uint16_t version) {
