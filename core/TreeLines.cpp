@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "core/DateTime.h"
 #include "core/GPSFile.h"
@@ -36,8 +38,11 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
+// A line is a C string: a zero byte printed into it (a "%c" of a zero prefix byte)
+// ends it there, as it always has.
 TreeItem AddCutLine(ITreeView& tree, TreeItem parent, size_t bufferSize, const std::string& text) {
-    return tree.InsertItem(parent, CutCp950(text, bufferSize - 1));
+    std::string_view line(text.data(), std::min(text.size(), std::strlen(text.c_str())));
+    return tree.InsertItem(parent, CutCp950(line, bufferSize - 1));
 }
 
 }  // namespace

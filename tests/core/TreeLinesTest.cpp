@@ -29,6 +29,7 @@ std::string LineOf(Add add) {
 TEST(TreeLines, FormatEachLineForm) {
     const uint8_t dump[] = {0x00, 0xFF, 0x60};
     const uint8_t prefix[16] = {0xFF, 'T', 'r', 'k', 0xFF};
+    const uint8_t blankPrefix[16] = {};
     struct Case {
         const char* name;
         std::function<TreeItem(ITreeView&, TreeItem)> add;
@@ -43,6 +44,8 @@ TEST(TreeLines, FormatEachLineForm) {
         {"dump_empty", [&](ITreeView& t, TreeItem p) { return AddDumpLine(t, p, "Block", dump, 0); }, "Block = "},
         {"prefix", [&](ITreeView& t, TreeItem p) { return AddPrefixLine(t, p, prefix); },
          "Prefix = FF T r k FF 00 00 00 00 00 00 00 00 00 00 00 "},
+        {"prefix_ends_at_a_zero_character", [&](ITreeView& t, TreeItem p) { return AddPrefixLine(t, p, blankPrefix); },
+         "Prefix = 00 "},
         {"time", [](ITreeView& t, TreeItem p) { return AddTimeLine(t, p, "Time", 86400, kFormatIdEVO); },
          "Time = 0x00015180 (08:00:00, 1990/1/1)"},
         {"time_invalid", [](ITreeView& t, TreeItem p) { return AddTimeLine(t, p, "Time", 0xFFFFFFFF, kFormatIdEVO); },
