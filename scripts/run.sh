@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYFOLD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYFOLD_GUI=ON -DWAYFOLD_TESTS=OFF -DWAYFOLD_BENCH=OFF >/dev/null
 cmake --build "$root/build" >/dev/null
 
 if [[ "${1:-}" == "--cli" ]]; then

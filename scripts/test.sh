@@ -16,7 +16,7 @@ run_suite() {
 }
 
 echo "== plain build =="
-run_suite "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYFOLD_BENCH=OFF
+run_suite "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAYFOLD_GUI=ON -DWAYFOLD_BENCH=ON
 echo "== sanitizer build =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DWAYFOLD_SANITIZE=ON -DWAYFOLD_BENCH=OFF
+  run_suite "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DWAYFOLD_SANITIZE=ON -DWAYFOLD_GUI=ON -DWAYFOLD_BENCH=OFF
