@@ -1,6 +1,7 @@
 // The GDB waypoint and track records: each parse beside its build, fields in file
 // order. A value whose flag is 0 is absent from the file and 0 in memory.
 #include "formats/gdb/GDBFile.h"
+#include "formats/mps/MapSourceFields.h"
 
 namespace {
 
@@ -8,25 +9,6 @@ namespace {
 constexpr size_t kWayPointPadding = 5;
 // Smallest track point: coordinates and the three flag bytes.
 constexpr uint32_t kMinTrackPointSize = 4 + 4 + 1 + 1 + 1 + 1;
-
-int ReadText(const uint8_t*& cursor, uint32_t& remaining, std::string& text) {
-    const char* start = nullptr;
-    if (!ReadCString(cursor, remaining, start)) return 0;
-    text.assign(start);
-    return 1;
-}
-
-template <size_t N>
-int ReadArray(const uint8_t*& cursor, uint32_t& remaining, std::array<uint8_t, N>& bytes) {
-    return ReadBytes(cursor, remaining, bytes.data(), static_cast<uint32_t>(N));
-}
-
-int ReadCode16(const uint8_t*& cursor, uint32_t& remaining, uint16_t& code) {
-    int16_t value = 0;
-    if (!ReadInt16(cursor, remaining, value)) return 0;
-    code = static_cast<uint16_t>(value);
-    return 1;
-}
 
 // A flag byte, then its value only when the flag is set.
 template <typename T, typename Reader>

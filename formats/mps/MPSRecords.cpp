@@ -3,27 +3,9 @@
 #include <cstring>
 
 #include "formats/mps/MPSFile.h"
+#include "formats/mps/MapSourceFields.h"
 
 namespace {
-
-int ReadText(const uint8_t*& cursor, uint32_t& remaining, std::string& text) {
-    const char* start = nullptr;
-    if (!ReadCString(cursor, remaining, start)) return 0;
-    text.assign(start);
-    return 1;
-}
-
-template <size_t N>
-int ReadArray(const uint8_t*& cursor, uint32_t& remaining, std::array<uint8_t, N>& bytes) {
-    return ReadBytes(cursor, remaining, bytes.data(), static_cast<uint32_t>(N));
-}
-
-int ReadIcon(const uint8_t*& cursor, uint32_t& remaining, uint16_t& icon) {
-    int16_t value = 0;
-    if (!ReadInt16(cursor, remaining, value)) return 0;
-    icon = static_cast<uint16_t>(value);
-    return 1;
-}
 
 int ReadTrackPoint(const uint8_t*& c, uint32_t& r, CMPSTrackPoint& p) {
     return ReadI32(c, r, p.Latitude) && ReadI32(c, r, p.Longitude) && ReadU8(c, r, p.HeightDefined) &&
@@ -51,7 +33,7 @@ int CMPSChunkWayPoint::Parse(CMPSChunk& chunk) {
               ReadArray(c, r, Opaque22) && ReadI32(c, r, Latitude) && ReadI32(c, r, Longitude) &&
               ReadU8(c, r, HeightDefined) && ReadF64(c, r, Height) && ReadText(c, r, Description) &&
               ReadU8(c, r, WarningDefined) && ReadF64(c, r, Warning) && ReadU32(c, r, Display) &&
-              ReadU32(c, r, Color) && ReadIcon(c, r, Icon) && ReadArray(c, r, Opaque3) &&
+              ReadU32(c, r, Color) && ReadCode16(c, r, Icon) && ReadArray(c, r, Opaque3) &&
               ReadText(c, r, OpaqueText2) && ReadArray(c, r, Opaque2) && ReadU8(c, r, DepthDefined) &&
               ReadF64(c, r, Depth) && ReadArray(c, r, Opaque7);
     if (!ok) return 0;
