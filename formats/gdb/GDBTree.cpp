@@ -21,17 +21,10 @@ void AddOptionalFloat(ITreeView& tree, TreeItem node, const char* flagLabel, uin
 
 TreeItem CGDBChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
     std::string name = ShownName(Name, isUtf8);
-    TreeItem node =
-        IsUnknownHeight(Height)
-            ? AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint size=%d, ID=%d (%s, ???m)",
-                               static_cast<int>(size), id, name.c_str())
-            : AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint size=%d, ID=%d (%s, %dm)",
-                               static_cast<int>(size), id, name.c_str(), HeightForTitle(Height));
+    TreeItem node = AddWayPointTitle(tree, parent, size, id, name.c_str(), Height);
     bool utf8 = isUtf8 != 0;
     AddTextLine(tree, node, "Name", Name.c_str(), utf8);
-    uint8_t opaque4[4] = {static_cast<uint8_t>(Opaque4), static_cast<uint8_t>(Opaque4 >> 8),
-                          static_cast<uint8_t>(Opaque4 >> 16), static_cast<uint8_t>(Opaque4 >> 24)};
-    AddDumpLine(tree, node, "???", opaque4, sizeof opaque4);
+    AddOpaque4Line(tree, node, Opaque4);
     AddTextLine(tree, node, "???string", OpaqueText1.c_str(), utf8);
     AddDumpLine(tree, node, "???", Opaque22.data(), Opaque22.size());
     AddCoordinateLine(tree, node, "Latitude", Latitude);
@@ -58,8 +51,7 @@ TreeItem CGDBChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
 
 TreeItem CGDBChunkTrack::AddToTree(ITreeView& tree, TreeItem parent) const {
     std::string name = ShownName(Name, isUtf8);
-    TreeItem node = AddFormattedLine(tree, parent, kShortLineBuffer, "Track size=%d, ID=%d (%s, %d points)",
-                                     static_cast<int>(size), id, name.c_str(), static_cast<int>(PointCount()));
+    TreeItem node = AddTrackTitle(tree, parent, size, id, name.c_str(), PointCount());
     bool utf8 = isUtf8 != 0;
     AddTextLine(tree, node, "Name", Name.c_str(), utf8);
     AddNumberLine(tree, node, "ShowOnGPS", ShowOnGPS);

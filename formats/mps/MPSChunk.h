@@ -188,6 +188,15 @@ TreeItem AddPartToTree(ITreeView& tree, TreeItem parent, const char* partTitle, 
     return node;
 }
 
+// Title nodes of waypoint and track chunks, the same in MPS and GDB trees; name is
+// the CP950 text to show. A waypoint of unknown height shows "???m".
+TreeItem AddWayPointTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
+                          double height);
+TreeItem AddTrackTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
+                       uint32_t points);
+// The waypoint's Opaque4 dumped as the four bytes it is in the file.
+void AddOpaque4Line(ITreeView& tree, TreeItem node, uint32_t opaque4);
+
 // Writes a MapSource file front to back through a buffer. Every write is checked;
 // Finish reports the outcome and deletes the partly written file when anything
 // failed, so that a later batch never mistakes it for a finished result.

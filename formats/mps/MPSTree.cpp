@@ -30,6 +30,28 @@ TreeItem AddPartNode(ITreeView& tree, TreeItem parent, const char* partTitle, co
     return node;
 }
 
+TreeItem AddWayPointTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
+                          double height) {
+    if (IsUnknownHeight(height)) {
+        return AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint size=%d, ID=%d (%s, ???m)",
+                                static_cast<int>(size), id, name);
+    }
+    return AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint size=%d, ID=%d (%s, %dm)",
+                            static_cast<int>(size), id, name, HeightForTitle(height));
+}
+
+TreeItem AddTrackTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
+                       uint32_t points) {
+    return AddFormattedLine(tree, parent, kShortLineBuffer, "Track size=%d, ID=%d (%s, %d points)",
+                            static_cast<int>(size), id, name, static_cast<int>(points));
+}
+
+void AddOpaque4Line(ITreeView& tree, TreeItem node, uint32_t opaque4) {
+    uint8_t bytes[4] = {static_cast<uint8_t>(opaque4), static_cast<uint8_t>(opaque4 >> 8),
+                        static_cast<uint8_t>(opaque4 >> 16), static_cast<uint8_t>(opaque4 >> 24)};
+    AddDumpLine(tree, node, "???", bytes, sizeof bytes);
+}
+
 // ---- shared chunk nodes ------------------------------------------------------------
 
 TreeItem CMPSChunkHeader44::AddToTree(ITreeView& tree, TreeItem parent) const {
@@ -85,16 +107,9 @@ TreeItem CMPSMap::AddToTree(ITreeView& tree, TreeItem parent) const {
 // ---- MPS nodes ---------------------------------------------------------------------
 
 TreeItem CMPSChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
-    TreeItem node =
-        IsUnknownHeight(Height)
-            ? AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint size=%d, ID=%d (%s, ???m)",
-                               static_cast<int>(size), id, Name.c_str())
-            : AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint size=%d, ID=%d (%s, %dm)",
-                               static_cast<int>(size), id, Name.c_str(), HeightForTitle(Height));
+    TreeItem node = AddWayPointTitle(tree, parent, size, id, Name.c_str(), Height);
     AddRawTextLine(tree, node, "Name", Name.c_str());
-    uint8_t opaque4[4] = {static_cast<uint8_t>(Opaque4), static_cast<uint8_t>(Opaque4 >> 8),
-                          static_cast<uint8_t>(Opaque4 >> 16), static_cast<uint8_t>(Opaque4 >> 24)};
-    AddDumpLine(tree, node, "???", opaque4, sizeof opaque4);
+    AddOpaque4Line(tree, node, Opaque4);
     AddRawTextLine(tree, node, "???string", OpaqueText1.c_str());
     AddDumpLine(tree, node, "???", Opaque22.data(), Opaque22.size());
     AddCoordinateLine(tree, node, "Latitude", Latitude);
@@ -117,8 +132,7 @@ TreeItem CMPSChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
 }
 
 TreeItem CMPSChunkTrack::AddToTree(ITreeView& tree, TreeItem parent) const {
-    TreeItem node = AddFormattedLine(tree, parent, kShortLineBuffer, "Track size=%d, ID=%d (%s, %d points)",
-                                     static_cast<int>(size), id, Name.c_str(), static_cast<int>(Points));
+    TreeItem node = AddTrackTitle(tree, parent, size, id, Name.c_str(), Points);
     AddRawTextLine(tree, node, "Name", Name.c_str());
     AddNumberLine(tree, node, "ShowOnGPS", ShowOnGPS);
     AddNumberLine(tree, node, "Color", Color);
