@@ -6,10 +6,25 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "app/logic/BatchConvert.h"
+#include "core/GPSFileManager.h"
+
 namespace bench {
+
+namespace {
+
+class CollectingLog : public ILogSink {
+public:
+    void AppendLog(const std::string& text) override { log += text; }
+    std::string log;
+};
+
+}  // namespace
 
 double NowSeconds() {
     using Clock = std::chrono::steady_clock;
@@ -69,6 +84,96 @@ std::string MakeScratchFolder(const std::string& prefix) {
 void RemoveFolder(const std::string& folder) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+bool ParseOptions(int argc, char** argv, const char* program, double& scale, int& repeat) {
+    scale = 1.0;
+    repeat = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--scale") == 0) scale = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::atoi(argv[i + 1]);
+    }
+    if (scale <= 0 || repeat < 1) {
+        std::fprintf(stderr, "usage: %s [--scale F] [--repeat N]\n", program);
+        return false;
+    }
+    return true;
+}
+
+Measurement Best(int repeat, const std::function<Measurement()>& measure) {
+    Measurement best;
+    for (int i = 0; i < repeat; ++i) {
+        Measurement m = RunIsolated(measure);
+        if (!m.ok) return m;
+        if (!best.ok || m.cpuSeconds < best.cpuSeconds) best = m;
+        if (m.peakMemory > best.peakMemory) best.peakMemory = m.peakMemory;
+    }
+    return best;
+}
+
+void Report(const char* name, const Measurement& m, int width) {
+    if (!m.ok) {
+        std::printf("%-*s FAILED\n", width, name);
+        return;
+    }
+    std::printf("%-*s wall %7.3f s  cpu %7.3f s  %7.1f MB/s (cpu)  peak %6.1f MB\n", width, name, m.seconds,
+                m.cpuSeconds, MegabytesPerSecond(m), Megabytes(m.peakMemory));
+}
+
+bool GenerateLargeMapSource(const std::string& path, const LargeMapSourceShape& shape) {
+    return RunIsolated([&] {
+               Measurement r;
+               r.ok = WriteLargeMapSource(path, shape);
+               return r;
+           })
+        .ok;
+}
+
+int32_t FormatIndex(const CGPSFileManager& manager, const std::string& extension) {
+    for (int32_t i = 0; i < manager.GetFormatCount(); ++i) {
+        if (manager.GetFormat(i)->GetExtension() == extension) return i;
+    }
+    return -1;
+}
+
+Measurement TimeBatch(const std::string& sourcePath, const std::string& folder, const std::string& name,
+                      const std::string& targetExtension) {
+    Measurement m;
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(sourcePath, folder + name, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(folder + std::filesystem::path(name).stem().string() + "." + targetExtension);
+    CGPSFileManager manager;
+    int32_t target = FormatIndex(manager, targetExtension);
+    CollectingLog log;
+    NullSettingsStore settings;
+    bool ran = false;
+    Time(m, [&] { ran = BatchConvert(manager, folder, {name}, target, false, "", log, settings); });
+    m.bytes = FileSize(folder + name);
+    m.ok = ran && log.log.find(kLogSucceeded) != std::string::npos;
+    return m;
+}
+
+int ReportGrowth(const std::string& folder, const LargeMapSourceShape& shape, std::initializer_list<double> parts,
+                 int repeat, const std::function<Measurement(const std::string&, const std::string&)>& batch) {
+    int failures = 0;
+    for (double part : parts) {
+        std::string partFolder = folder + "part" + std::to_string(static_cast<int>(part * 100)) + "/";
+        std::filesystem::create_directory(partFolder);
+        std::string source = partFolder + "source.mps";
+        Measurement m;
+        if (GenerateLargeMapSource(source, shape.Scaled(part))) {
+            m = Best(repeat, [&] { return batch(source, partFolder); });
+        }
+        if (!m.ok) {
+            std::printf("  %4.0f%%: FAILED\n", part * 100);
+            ++failures;
+            continue;
+        }
+        std::printf("  %4.0f%% (%6.1f MB): wall %.3f s, cpu %.3f s, %.1f MB/s (cpu), peak %.1f MB\n", part * 100,
+                    Megabytes(FileSize(source)), m.seconds, m.cpuSeconds, MegabytesPerSecond(m),
+                    Megabytes(m.peakMemory));
+    }
+    return failures;
 }
 
 }  // namespace bench

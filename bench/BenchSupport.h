@@ -1,10 +1,18 @@
 // Helpers every benchmark program may use: a stopwatch, the process's peak memory,
-// and running one measurement in a child process so that its peak memory is its own.
+// running one measurement in a child process so that its peak memory is its own,
+// and the measurements and report lines the programs have in common.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
+
+#include "bench/LargeMapSource.h"
+#include "core/GPSFile.h"
+
+class CGPSFileManager;
 
 namespace bench {
 
@@ -49,5 +57,72 @@ uint64_t FileSize(const std::string& path);
 // A fresh folder under the temporary folder (ending with '/'), removed by RemoveFolder.
 std::string MakeScratchFolder(const std::string& prefix);
 void RemoveFolder(const std::string& folder);
+
+// The options every program takes: [--scale F] [--repeat N]. False, with the usage
+// printed for program, when a value makes no sense.
+bool ParseOptions(int argc, char** argv, const char* program, double& scale, int& repeat);
+
+// The best (least CPU) of repeat isolated runs, with the highest peak memory any run
+// reached; a failed run ends the series and is returned.
+Measurement Best(int repeat, const std::function<Measurement()>& measure);
+
+// One line: name in a column of width, wall and CPU time, MB/s and peak memory; or
+// FAILED.
+void Report(const char* name, const Measurement& m, int width = 24);
+
+// Writes the large MapSource file of shape in a child process, so that this process
+// stays small for the peak memory of later children.
+bool GenerateLargeMapSource(const std::string& path, const LargeMapSourceShape& shape);
+
+template <typename Format>
+std::unique_ptr<CGPSFile> LoadFile(const std::string& path) {
+    int recognised = 0;
+    return Format().Load(path, recognised);
+}
+
+template <typename Format>
+Measurement TimeLoad(const std::string& path) {
+    Measurement m;
+    std::unique_ptr<CGPSFile> file;
+    Time(m, [&] { file = LoadFile<Format>(path); });
+    m.bytes = FileSize(path);
+    m.ok = file != nullptr;
+    return m;
+}
+
+// Imports the file at sourcePath into a new Target, counting the source's bytes;
+// with savePath, times the Save of the result instead, counting the saved bytes.
+template <typename Source, typename Target>
+Measurement TimeImport(const std::string& sourcePath, const std::string& savePath) {
+    Measurement m;
+    auto source = LoadFile<Source>(sourcePath);
+    if (!source) return m;
+    Target target;
+    int imported = 0;
+    Time(m, [&] { imported = target.ImportFrom(*source); });
+    m.bytes = FileSize(sourcePath);
+    m.ok = imported != 0;
+    if (savePath.empty() || !m.ok) return m;
+    source.reset();
+    Time(m, [&] { m.ok = target.Save(savePath) != 0; });
+    m.bytes = FileSize(savePath);
+    return m;
+}
+
+// The registry index of the format with this extension, -1 when there is none.
+int32_t FormatIndex(const CGPSFileManager& manager, const std::string& extension);
+
+// One file through the batch as the dialog runs it (open, convert, save, read back,
+// compare counts), succeeding only when the log says so. The source is copied into
+// folder (made when missing) as name, and an output an earlier run left there is
+// removed first, since the batch skips outputs that exist. Counts the source's bytes.
+Measurement TimeBatch(const std::string& sourcePath, const std::string& folder, const std::string& name,
+                      const std::string& targetExtension);
+
+// Time against size: for each part, a source of shape.Scaled(part) is written to
+// folder/partNN/source.mps and batch(source, thatFolder) measured, best of repeat;
+// one line per part with the source's size. Returns the number of parts that failed.
+int ReportGrowth(const std::string& folder, const LargeMapSourceShape& shape, std::initializer_list<double> parts,
+                 int repeat, const std::function<Measurement(const std::string&, const std::string&)>& batch);
 
 }  // namespace bench

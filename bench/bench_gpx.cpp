@@ -6,78 +6,34 @@
 //
 //   bench_gpx [--scale F] [--repeat N]
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "app/logic/BatchConvert.h"
 #include "bench/BenchSupport.h"
 #include "bench/LargeMapSource.h"
-#include "core/GPSFileManager.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/gpx/GPXFile.h"
 #include "formats/mps/MPSFile.h"
 
 namespace {
 
+using bench::Best;
+using bench::LoadFile;
 using bench::Measurement;
-
-class CollectingLog : public ILogSink {
-public:
-    void AppendLog(const std::string& text) override { log += text; }
-    std::string log;
-};
-
-template <typename Format>
-std::unique_ptr<CGPSFile> LoadFile(const std::string& path) {
-    int recognised = 0;
-    return Format().Load(path, recognised);
-}
-
-int32_t RegistryIndex(const CGPSFileManager& manager, const char* extension) {
-    for (int32_t i = 0; i < manager.GetFormatCount(); ++i) {
-        if (manager.GetFormat(i)->GetExtension() == extension) return i;
-    }
-    return -1;
-}
+using bench::Report;
 
 // One file converted to GPX by the batch, read-back check included. Throughput is
 // counted over the GPX written.
 Measurement TimeBatch(const std::string& sourcePath, const std::string& folder, const std::string& name) {
-    Measurement m;
-    std::filesystem::create_directory(folder);
-    std::filesystem::copy_file(sourcePath, folder + name, std::filesystem::copy_options::overwrite_existing);
-    std::string output = folder + std::filesystem::path(name).stem().string() + ".gpx";
-    std::filesystem::remove(output);
-    CGPSFileManager manager;
-    CollectingLog log;
-    NullSettingsStore settings;
-    bool ran = false;
-    bench::Time(m, [&] {
-        ran = BatchConvert(manager, folder, {name}, RegistryIndex(manager, "gpx"), false, "", log, settings);
-    });
-    m.bytes = bench::FileSize(output);
-    m.ok = ran && log.log.find(kLogSucceeded) != std::string::npos;
+    Measurement m = bench::TimeBatch(sourcePath, folder, name, "gpx");
+    m.bytes = bench::FileSize(folder + std::filesystem::path(name).stem().string() + ".gpx");
     return m;
 }
 
 // The import from the GDB file alone, or with savePath the Save of its result.
 Measurement TimeImport(const std::string& gdbPath, const std::string& savePath) {
-    Measurement m;
-    auto source = LoadFile<CGDBFile>(gdbPath);
-    if (!source) return m;
-    CGPXFile target;
-    int imported = 0;
-    bench::Time(m, [&] { imported = target.ImportFrom(*source); });
-    m.bytes = bench::FileSize(gdbPath);
-    m.ok = imported != 0;
-    if (savePath.empty() || !m.ok) return m;
-    source.reset();
-    bench::Time(m, [&] { m.ok = target.Save(savePath) != 0; });
-    m.bytes = bench::FileSize(savePath);
-    return m;
+    return bench::TimeImport<CGDBFile, CGPXFile>(gdbPath, savePath);
 }
 
 Measurement TimeLoad(const std::string& gpxPath, int32_t expectedWayPoints) {
@@ -87,26 +43,6 @@ Measurement TimeLoad(const std::string& gpxPath, int32_t expectedWayPoints) {
     m.bytes = bench::FileSize(gpxPath);
     m.ok = file && file->GetWayPointCount() == expectedWayPoints;
     return m;
-}
-
-Measurement Best(int repeat, const std::function<Measurement()>& measure) {
-    Measurement best;
-    for (int i = 0; i < repeat; ++i) {
-        Measurement m = bench::RunIsolated(measure);
-        if (!m.ok) return m;
-        if (!best.ok || m.cpuSeconds < best.cpuSeconds) best = m;
-        if (m.peakMemory > best.peakMemory) best.peakMemory = m.peakMemory;
-    }
-    return best;
-}
-
-void Report(const char* name, const Measurement& m) {
-    if (!m.ok) {
-        std::printf("%-24s FAILED\n", name);
-        return;
-    }
-    std::printf("%-24s wall %7.3f s  cpu %7.3f s  %7.1f MB/s (cpu)  peak %6.1f MB\n", name, m.seconds,
-                m.cpuSeconds, bench::MegabytesPerSecond(m), bench::Megabytes(m.peakMemory));
 }
 
 // The MPS file of the shape and its GDB form, written under folder with the stem.
@@ -127,14 +63,7 @@ bool MakeSources(const std::string& folder, const std::string& stem, const bench
 int main(int argc, char** argv) {
     double scale = 1.0;
     int repeat = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--scale") == 0) scale = std::atof(argv[i + 1]);
-        if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::atoi(argv[i + 1]);
-    }
-    if (scale <= 0 || repeat < 1) {
-        std::fprintf(stderr, "usage: bench_gpx [--scale F] [--repeat N]\n");
-        return 2;
-    }
+    if (!bench::ParseOptions(argc, argv, "bench_gpx", scale, repeat)) return 2;
     std::string folder = bench::MakeScratchFolder("wayfold-bench-gpx-");
     if (folder.empty()) return 1;
     bench::LargeMapSourceShape shape = bench::LargeMapSourceShape().Scaled(scale);
