@@ -9,26 +9,9 @@
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
 #include "platform/CodePage.h"
+#include "support/TreeText.h"
 
 namespace {
-
-std::vector<std::string> TreeLinesUtf8(const CGPSFile& file) {
-    MemoryTreeView tree;
-    file.FillTree(tree);
-    std::vector<std::string> lines = tree.Lines();
-    for (std::string& line : lines) line = platform::Cp950ToUtf8(line);
-    return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 GdbWayPointFields TreeWayPoint() {
     GdbWayPointFields f;

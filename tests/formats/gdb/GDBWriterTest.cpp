@@ -1,13 +1,11 @@
 // Writing GDB files and filling GDB objects from MPS and GDB objects.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "core/FormatIds.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -30,25 +28,6 @@ std::unique_ptr<CMPSFile> MpsWith(const TempDir& dir, std::initializer_list<Byte
 class OtherFormat : public CGPSFile {
 public:
     explicit OtherFormat(int32_t id) : CGPSFile(id) {}
-};
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "formats/gtm/GTMFile.h"
 #include "formats/mps/MPSFile.h"
 #include "support/TestFiles.h"
+#include "support/TreeText.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ std::unique_ptr<CGPSFile> LoadBytes(const std::vector<uint8_t>& bytes) {
     WriteFile(dir.File("t.gtm"), bytes);
     int recognised = 0;
     return CGTMFile().Load(dir.File("t.gtm"), recognised);
-}
-
-std::vector<std::string> TreeLines(const CGPSFile& file) {
-    MemoryTreeView tree;
-    file.FillTree(tree);
-    return tree.Lines();
-}
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 // The children of the item with text title (the first such item), as lines.

@@ -8,24 +8,7 @@
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
 #include "platform/CodePage.h"
-
-namespace {
-
-std::vector<std::string> TreeLinesUtf8(const CGPSFile& file) {
-    MemoryTreeView tree;
-    file.FillTree(tree);
-    std::vector<std::string> lines = tree.Lines();
-    for (std::string& line : lines) line = platform::Cp950ToUtf8(line);
-    return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
-}  // namespace
+#include "support/TreeText.h"
 
 TEST(MPSTree, SmallFileShowsEveryPartChunkAndField) {
     MpsWayPointFields w;

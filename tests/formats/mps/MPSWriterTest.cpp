@@ -1,13 +1,11 @@
 // Writing MPS files and filling MPS objects from GDB objects.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "core/FormatIds.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -27,26 +25,6 @@ std::unique_ptr<CGDBFile> GdbWith(const TempDir& dir, std::initializer_list<Byte
 class OtherFormat : public CGPSFile {
 public:
     explicit OtherFormat(int32_t id) : CGPSFile(id) {}
-};
-
-// Lets writes beyond a few bytes fail as on a full disk (EFBIG instead of a signal).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
 };
 
 }  // namespace
