@@ -262,23 +262,8 @@ TEST(EVOSave, WritesHeaderWaypointsAndTracksButNoRoutes) {
     int recognised = 0;
     auto file = LoadEvo(SampleEvo(), recognised);
     ASSERT_TRUE(file);
-    EvoWpt first;
-    EvoWpt second;
-    second.name = "CAMP";
-    second.description = "";
-    second.icon = 16384;
-    second.height = FloatBits(kUnknownBits);
-    second.depth = FloatBits(kUnknownBitsAlt);
-    second.texts[0] = "t1";
     // The route count is written as 0 since no route records follow.
-    Bytes expected = Bytes()
-                         .raw(EvoHeader(2, 2, 0))
-                         .raw(EvoWayPoint(first))
-                         .raw(EvoWayPoint(second))
-                         .raw(EvoTrack("MORNING", {EvoTrkPt{1, 2, 86400, 10.0f, 0.0f, 1},
-                                                   EvoTrkPt{3, 4, 86460, 11.0f, 0.0f, 0},
-                                                   EvoTrkPt{5, 6, 86520, FloatBits(kUnknownBits), 0.0f, 1}}))
-                         .raw(EvoTrack("EVENING", {EvoTrkPt{}}));
+    Bytes expected = SampleEvoWithoutRoutes(0);
     std::vector<uint8_t> saved = SavedBytes(*file, "evo");
     EXPECT_EQ(Hex(saved), Hex(expected));
     auto again = LoadEvo(saved, recognised);

@@ -60,7 +60,7 @@ Bytes EvoRoutePoint(const std::string& name, uint16_t icon, int32_t latitude) {
     return b;
 }
 
-Bytes SampleEvo() {
+Bytes SampleEvoWithoutRoutes(uint32_t routeCount) {
     EvoWpt first;
     EvoWpt second;
     second.name = "CAMP";
@@ -70,12 +70,16 @@ Bytes SampleEvo() {
     second.depth = FloatBits(kUnknownBitsAlt);
     second.texts[0] = "t1";
     return Bytes()
-        .raw(EvoHeader(2, 2, 1))
+        .raw(EvoHeader(2, 2, routeCount))
         .raw(EvoWayPoint(first))
         .raw(EvoWayPoint(second))
         .raw(EvoTrack("MORNING", {EvoTrkPt{1, 2, 86400, 10.0f, 0.0f, 1}, EvoTrkPt{3, 4, 86460, 11.0f, 0.0f, 0},
                                   EvoTrkPt{5, 6, 86520, FloatBits(kUnknownBits), 0.0f, 1}}))
-        .raw(EvoTrack("EVENING", {EvoTrkPt{}}))
+        .raw(EvoTrack("EVENING", {EvoTrkPt{}}));
+}
+
+Bytes SampleEvo() {
+    return SampleEvoWithoutRoutes(1)
         .raw(EvoRouteHead("TO LAKE", 2))
         .raw(EvoRoutePoint("R1", 18, 100))
         .fill(0x20, 20)

@@ -50,6 +50,8 @@ Bytes EvoRoutePoint(const std::string& name, uint16_t icon, int32_t latitude);
 // A small complete file: two waypoints, two tracks (3 and 1 points), one route of
 // two points.
 Bytes SampleEvo();
+// SampleEvo up to its route part, with routeCount routes in the header.
+Bytes SampleEvoWithoutRoutes(uint32_t routeCount);
 
 // ---- WTR ----
 Bytes WtrPrefix(std::string_view id5);
