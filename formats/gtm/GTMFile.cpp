@@ -41,6 +41,21 @@ bool CountFits(uint32_t count, uint32_t remaining, uint32_t minRecordSize) {
     return count <= remaining / minRecordSize;
 }
 
+// The loop every section of records shares: the list is emptied, the count checked
+// before anything is allocated, and each record read in place by read(record), which
+// returns false when the record does not fit.
+template <typename Record, typename ReadRecord>
+int ReadRecords(uint32_t count, uint32_t remaining, uint32_t minRecordSize, std::vector<Record>& records,
+                ReadRecord read) {
+    records.clear();
+    if (!CountFits(count, remaining, minRecordSize)) return 0;
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!read(records.emplace_back())) return 0;
+    }
+    return 1;
+}
+
 // Degrees to the 32-bit unit of the summary records: truncated to 64 bits, low half
 // kept. Values beyond the 64-bit range (only damaged files hold them) give 0, as the
 // out-of-range conversion of the x86 instruction set does.
@@ -170,21 +185,14 @@ void CGTMGridDatum::Write(ByteWriter& out) const {
 CGTMImage::~CGTMImage() = default;
 
 int CGTMImage::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    records.clear();
-    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
-    records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        Record& rec = records.emplace_back();
-        if (!(ReadText(cursor, remaining, rec.MapName) && ReadText(cursor, remaining, rec.Comment) &&
-              ReadF32(cursor, remaining, rec.gposx) && ReadF32(cursor, remaining, rec.gposy) &&
-              ReadF32(cursor, remaining, rec.gwidth) && ReadF32(cursor, remaining, rec.gheight) &&
-              ReadU32(cursor, remaining, rec.ImageSize) && ReadF32(cursor, remaining, rec.metax) &&
-              ReadF32(cursor, remaining, rec.metay) && ReadU8(cursor, remaining, rec.metamapa) &&
-              ReadU8(cursor, remaining, rec.tnum))) {
-            return 0;
-        }
-    }
-    return 1;
+    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
+        return ReadText(cursor, remaining, rec.MapName) && ReadText(cursor, remaining, rec.Comment) &&
+               ReadF32(cursor, remaining, rec.gposx) && ReadF32(cursor, remaining, rec.gposy) &&
+               ReadF32(cursor, remaining, rec.gwidth) && ReadF32(cursor, remaining, rec.gheight) &&
+               ReadU32(cursor, remaining, rec.ImageSize) && ReadF32(cursor, remaining, rec.metax) &&
+               ReadF32(cursor, remaining, rec.metay) && ReadU8(cursor, remaining, rec.metamapa) &&
+               ReadU8(cursor, remaining, rec.tnum);
+    });
 }
 
 void CGTMImage::Write(ByteWriter& out) const {
@@ -201,20 +209,13 @@ void CGTMImage::Write(ByteWriter& out) const {
 CGTMWayPoint::~CGTMWayPoint() = default;
 
 int CGTMWayPoint::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    records.clear();
-    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
-    records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        Record& rec = records.emplace_back();
-        if (!(ReadF64(cursor, remaining, rec.Latitude) && ReadF64(cursor, remaining, rec.Longitude) &&
-              ReadBytes(cursor, remaining, rec.Name, kGTMNameSize) && ReadText(cursor, remaining, rec.Comment) &&
-              ReadU16(cursor, remaining, rec.Icon) && ReadU8(cursor, remaining, rec.Display) &&
-              ReadU32(cursor, remaining, rec.Date) && ReadI16(cursor, remaining, rec.RotateX10) &&
-              ReadF32(cursor, remaining, rec.Height) && ReadI16(cursor, remaining, rec.wlayer))) {
-            return 0;
-        }
-    }
-    return 1;
+    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
+        return ReadF64(cursor, remaining, rec.Latitude) && ReadF64(cursor, remaining, rec.Longitude) &&
+               ReadBytes(cursor, remaining, rec.Name, kGTMNameSize) && ReadText(cursor, remaining, rec.Comment) &&
+               ReadU16(cursor, remaining, rec.Icon) && ReadU8(cursor, remaining, rec.Display) &&
+               ReadU32(cursor, remaining, rec.Date) && ReadI16(cursor, remaining, rec.RotateX10) &&
+               ReadF32(cursor, remaining, rec.Height) && ReadI16(cursor, remaining, rec.wlayer);
+    });
 }
 
 void CGTMWayPoint::WriteRecord(ByteWriter& out, const Record& rec) {
@@ -228,22 +229,15 @@ void CGTMWayPoint::WriteRecord(ByteWriter& out, const Record& rec) {
 CGTMWayPointStyle::~CGTMWayPointStyle() = default;
 
 int CGTMWayPointStyle::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    records.clear();
-    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
-    records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        Record& rec = records.emplace_back();
-        if (!(ReadI32(cursor, remaining, rec.Height) && ReadText(cursor, remaining, rec.FaceName) &&
-              ReadU8(cursor, remaining, rec.Display) && ReadU32(cursor, remaining, rec.Color) &&
-              ReadU32(cursor, remaining, rec.Weight) && ReadF32(cursor, remaining, rec.scale1) &&
-              ReadU8(cursor, remaining, rec.border) && ReadU16(cursor, remaining, rec.background) &&
-              ReadU32(cursor, remaining, rec.BackgroundColor) && ReadU8(cursor, remaining, rec.italic) &&
-              ReadU8(cursor, remaining, rec.underline) && ReadU8(cursor, remaining, rec.strikeout) &&
-              ReadU8(cursor, remaining, rec.alignment))) {
-            return 0;
-        }
-    }
-    return 1;
+    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
+        return ReadI32(cursor, remaining, rec.Height) && ReadText(cursor, remaining, rec.FaceName) &&
+               ReadU8(cursor, remaining, rec.Display) && ReadU32(cursor, remaining, rec.Color) &&
+               ReadU32(cursor, remaining, rec.Weight) && ReadF32(cursor, remaining, rec.scale1) &&
+               ReadU8(cursor, remaining, rec.border) && ReadU16(cursor, remaining, rec.background) &&
+               ReadU32(cursor, remaining, rec.BackgroundColor) && ReadU8(cursor, remaining, rec.italic) &&
+               ReadU8(cursor, remaining, rec.underline) && ReadU8(cursor, remaining, rec.strikeout) &&
+               ReadU8(cursor, remaining, rec.alignment);
+    });
 }
 
 void CGTMWayPointStyle::Write(ByteWriter& out) const {
@@ -303,18 +297,11 @@ CGTMTrackLog::Point CGTMTrackLog::At(uint32_t index) const {
 CGTMTrackStyle::~CGTMTrackStyle() = default;
 
 int CGTMTrackStyle::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    records.clear();
-    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
-    records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        Record& rec = records.emplace_back();
-        if (!(ReadText(cursor, remaining, rec.Name) && ReadU8(cursor, remaining, rec.Type) &&
-              ReadU32(cursor, remaining, rec.Color) && ReadF32(cursor, remaining, rec.tscale) &&
-              ReadU8(cursor, remaining, rec.tlabel) && ReadI16(cursor, remaining, rec.tlayer))) {
-            return 0;
-        }
-    }
-    return 1;
+    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
+        return ReadText(cursor, remaining, rec.Name) && ReadU8(cursor, remaining, rec.Type) &&
+               ReadU32(cursor, remaining, rec.Color) && ReadF32(cursor, remaining, rec.tscale) &&
+               ReadU8(cursor, remaining, rec.tlabel) && ReadI16(cursor, remaining, rec.tlayer);
+    });
 }
 
 void CGTMTrackStyle::Write(ByteWriter& out) const {
@@ -329,23 +316,19 @@ void CGTMTrackStyle::Write(ByteWriter& out) const {
 CGTMRoute::~CGTMRoute() = default;
 
 int CGTMRoute::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    records.clear();
     routeCount = 0;
-    if (!CountFits(count, remaining, kMinRecordSize)) return 0;
-    records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        Record& rec = records.emplace_back();
+    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
         if (!(ReadF64(cursor, remaining, rec.Latitude) && ReadF64(cursor, remaining, rec.Longitude) &&
               ReadBytes(cursor, remaining, rec.Name, kGTMNameSize) && ReadText(cursor, remaining, rec.Comment) &&
               ReadText(cursor, remaining, rec.RouteName) && ReadU16(cursor, remaining, rec.Icon) &&
               ReadU8(cursor, remaining, rec.Display) && ReadU8(cursor, remaining, rec.NewRoute) &&
               ReadU32(cursor, remaining, rec.Date) && ReadI16(cursor, remaining, rec.RotateX10) &&
               ReadF32(cursor, remaining, rec.Height) && ReadI16(cursor, remaining, rec.wlayer))) {
-            return 0;
+            return false;
         }
         if (rec.NewRoute != 0) ++routeCount;
-    }
-    return 1;
+        return true;
+    });
 }
 
 void CGTMRoute::Write(ByteWriter& out) const {
