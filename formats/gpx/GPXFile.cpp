@@ -86,10 +86,30 @@ void ReadPoint(std::string_view chunk, GPXTrackPoint& point) {
     ReadNumberBetween(chunk, "<ele>", "</ele>", point.Height);
     std::string_view time;
     if (ExtractView(chunk, "<time>", "</time>", time, 0)) {
-        std::string cut = CutUtf8(time, kGPXTimeField - 1);
-        std::memcpy(point.Time, cut.data(), cut.size());
-        point.Time[cut.size()] = 0;
+        size_t length = Utf8FitLength(time, kGPXTimeField - 1);
+        std::memcpy(point.Time, time.data(), length);
+        point.Time[length] = 0;
     }
+}
+
+// CGPXTagTrack::Read with the list of point texts handed in, so that the tracks of
+// a document share one list instead of each growing (and faulting in) its own.
+int ReadTrack(CGPXTagTrack& track, std::string_view chunk, std::vector<std::string_view>& pointChunks) {
+    if (!gpx::ExtractUtf8(chunk, "<name>", "</name>", track.Name)) return 0;
+    ReadTextBetween(chunk, "<gpxx:DisplayColor>", "</gpxx:DisplayColor>", track.DisplayColor);
+    std::string_view segment;
+    if (!ExtractView(chunk, "<trkseg>", "</trkseg>", segment, 0)) return 0;
+
+    // Find every point first, so the array is made once, at its final size, and
+    // never larger than the points the segment holds.
+    pointChunks.clear();
+    std::ptrdiff_t position = 0;
+    std::string_view point;
+    while (ExtractView(segment, "<trkpt", "</trkpt>", point, position, &position)) pointChunks.push_back(point);
+    if (pointChunks.empty()) return 1;
+    if (pointChunks.size() > UINT32_MAX || !track.AllocPoints(static_cast<uint32_t>(pointChunks.size()))) return 0;
+    for (uint32_t k = 0; k < track.Points; ++k) ReadPoint(pointChunks[k], track.pointList[k]);
+    return 1;
 }
 
 void AppendElement(std::string& out, const char* indentAndStartTag, std::string_view text, const char* endTag) {
@@ -172,28 +192,18 @@ int CGPXTagTrack::AllocPoints(uint32_t count) {
     pointList.reset();
     Points = 0;
     if (count == 0) return 1;
-    pointList.reset(new (std::nothrow) GPXTrackPoint[count]());
-    if (!pointList) return 0;
+    size_t bytes = static_cast<size_t>(count) * sizeof(GPXTrackPoint);
+    void* block = gpx::AllocateLarge(bytes);
+    if (!block) return 0;
+    std::memset(block, 0, bytes);
+    pointList.reset(static_cast<GPXTrackPoint*>(block));
     Points = count;
     return 1;
 }
 
 int CGPXTagTrack::Read(std::string_view chunk) {
-    if (!gpx::ExtractUtf8(chunk, "<name>", "</name>", Name)) return 0;
-    ReadTextBetween(chunk, "<gpxx:DisplayColor>", "</gpxx:DisplayColor>", DisplayColor);
-    std::string_view segment;
-    if (!ExtractView(chunk, "<trkseg>", "</trkseg>", segment, 0)) return 0;
-
-    // Find every point first, so the array is made once, at its final size, and
-    // never larger than the points the segment holds.
     std::vector<std::string_view> pointChunks;
-    std::ptrdiff_t position = 0;
-    std::string_view point;
-    while (ExtractView(segment, "<trkpt", "</trkpt>", point, position, &position)) pointChunks.push_back(point);
-    if (pointChunks.empty()) return 1;
-    if (pointChunks.size() > UINT32_MAX || !AllocPoints(static_cast<uint32_t>(pointChunks.size()))) return 0;
-    for (uint32_t k = 0; k < Points; ++k) ReadPoint(pointChunks[k], pointList[k]);
-    return 1;
+    return ReadTrack(*this, chunk, pointChunks);
 }
 
 void CGPXTagTrack::Prepare() {
@@ -203,6 +213,7 @@ void CGPXTagTrack::Prepare() {
     // nearly every track spares copying a large text on growth, and pages reserved
     // but never written cost nothing.
     out.reserve(400 + 2 * (Name.size() + DisplayColor.size()) + static_cast<size_t>(Points) * 176);
+    gpx::AdviseLargePages(out.data(), out.capacity());
     AppendLine(out, "  <trk>");
     AppendElement(out, "    <name>", Name, "</name>");
     AppendLine(out, "    <extensions>");
@@ -234,9 +245,10 @@ std::string CGPXFile::GetExtension() const { return "gpx"; }
 std::string CGPXFile::GetDescription() const { return "GPS Exchange 檔"; }
 
 std::unique_ptr<CGPSFile> CGPXFile::Load(const std::string& path, int& recognised) const {
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data)) return nullptr;
-    std::string_view document(reinterpret_cast<const char*>(data.data()), data.size());
+    gpx::LargeBlock data;
+    size_t size = 0;
+    if (!gpx::ReadWholeFileLarge(path, data, size)) return nullptr;
+    std::string_view document(reinterpret_cast<const char*>(data.get()), size);
     // Everything after a zero byte is out of reach of the text searches.
     if (const void* zero = std::memchr(document.data(), 0, document.size())) {
         document = document.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - document.data()));
@@ -273,9 +285,10 @@ std::unique_ptr<CGPSFile> CGPXFile::Load(const std::string& path, int& recognise
     // Tracks are looked for only after the last waypoint.
     body = body.substr(static_cast<size_t>(next));
     next = 0;
+    std::vector<std::string_view> pointChunks;
     while (ExtractView(body, "<trk>", "</trk>", chunk, next, &next)) {
         std::unique_ptr<CGPXTagTrack> record(new (std::nothrow) CGPXTagTrack);
-        if (!record || !record->Read(chunk)) return nullptr;
+        if (!record || !ReadTrack(*record, chunk, pointChunks)) return nullptr;
         file->tracks.records.push_back(std::move(record));
     }
     return file;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/GPSFile.h"
+#include "formats/gpx/GPXMemory.h"
 
 // Bytes of UTF-8 a waypoint's name, comment or description and a track's name keep
 // when read from a file.
@@ -89,7 +90,7 @@ public:
     std::string Name;
     std::string DisplayColor;
     uint32_t Points = 0;  // entries of pointList
-    std::unique_ptr<GPXTrackPoint[]> pointList;
+    std::unique_ptr<GPXTrackPoint[], gpx::LargeBlockDeleter> pointList;
     std::string preparedText;
 };
 

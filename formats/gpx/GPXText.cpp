@@ -8,6 +8,10 @@
 #include <locale.h>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/TextFields.h"
 #include "formats/gpx/GPXFile.h"
 
@@ -81,29 +85,40 @@ locale_t ClassicLocale() {
 }
 
 // The first occurrence of marker in source at or after from, or npos. Markers are
-// short and mostly start with '<', which XML is full of: memchr finds the first
-// byte and the rest is compared in place, without a library call per candidate.
+// short and mostly start with '<', which XML is full of, so the search looks at the
+// first and the last byte of the marker together: sixteen start positions at a time
+// where the processor has SSE2, and only where both match are the bytes between
+// compared.
 size_t FindMarker(std::string_view source, std::string_view marker, size_t from) {
-    if (marker.empty()) return from;
-    if (marker.size() > source.size()) return std::string_view::npos;
+    const size_t length = marker.size();
+    if (length == 0) return from;
+    if (length > source.size() || from > source.size() - length) return std::string_view::npos;
     const char* data = source.data();
-    const char* last = data + source.size() - marker.size();  // last possible start
-    const char* candidate = data + from;
+    const size_t lastStart = source.size() - length;  // last possible start
     const char first = marker[0];
-    while (candidate <= last) {
-        // The next candidate is mostly a few bytes away: look at a handful in place
-        // before handing a longer stretch to memchr.
-        const char* nearEnd = last - candidate > 16 ? candidate + 16 : last;
-        while (candidate <= nearEnd && *candidate != first) ++candidate;
-        if (candidate > nearEnd) {
-            if (candidate > last) break;
-            candidate = static_cast<const char*>(std::memchr(candidate, first, static_cast<size_t>(last - candidate) + 1));
-            if (!candidate) break;
+    const char final = marker[length - 1];
+    size_t position = from;
+#if defined(__SSE2__)
+    const __m128i firstBytes = _mm_set1_epi8(first);
+    const __m128i finalBytes = _mm_set1_epi8(final);
+    // Both loads of a block stay inside source: the one at the final byte ends at
+    // position + length - 1 + 16 <= source.size().
+    while (position + 16 <= lastStart + 1) {
+        __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
+        __m128i atFinal = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position + length - 1));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(atFirst, firstBytes), _mm_cmpeq_epi8(atFinal, finalBytes))));
+        while (mask != 0) {
+            size_t candidate = position + static_cast<size_t>(__builtin_ctz(mask));
+            if (length <= 2 || std::memcmp(data + candidate + 1, marker.data() + 1, length - 2) == 0) return candidate;
+            mask &= mask - 1;
         }
-        size_t k = 1;
-        while (k < marker.size() && candidate[k] == marker[k]) ++k;
-        if (k == marker.size()) return static_cast<size_t>(candidate - data);
-        ++candidate;
+        position += 16;
+    }
+#endif
+    for (; position <= lastStart; ++position) {
+        if (data[position] != first || data[position + length - 1] != final) continue;
+        if (length <= 2 || std::memcmp(data + position + 1, marker.data() + 1, length - 2) == 0) return position;
     }
     return std::string_view::npos;
 }
