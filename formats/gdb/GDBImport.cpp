@@ -15,21 +15,6 @@ constexpr size_t kDescriptionBeforeUtf8 = 127;
 constexpr size_t kUtf8TextMax = 63;
 constexpr size_t kTrackNameMax = 31;
 
-void CopyWayPointValues(const auto& source, CGDBChunkWayPoint& chunk) {
-    chunk.Latitude = source.Latitude;
-    chunk.Longitude = source.Longitude;
-    chunk.HeightDefined = source.HeightDefined;
-    chunk.Height = source.Height;
-    chunk.WarningDefined = source.WarningDefined;
-    chunk.Warning = source.Warning;
-    chunk.Display = source.Display;
-    chunk.Color = source.Color;
-    chunk.Icon = source.Icon;
-    chunk.DepthDefined = source.DepthDefined;
-    chunk.Depth = source.Depth;
-    chunk.Opaque22 = kUserWaypointBlock;
-}
-
 }  // namespace
 
 std::string GDBTextToUtf8(const std::string& cp950) { return CutUtf8(platform::Cp950ToUtf8(cp950), kUtf8TextMax); }
@@ -52,12 +37,7 @@ std::unique_ptr<CGDBChunkTrack> GDBTrackFromMPS(const CMPSChunkTrack& source) {
     for (uint32_t i = 0; i < source.PointCount(); ++i) {
         CMPSTrackPoint from = source.Point(i);
         CGDBTrackPoint& to = chunk->points.emplace_back();
-        to.Latitude = from.Latitude;
-        to.Longitude = from.Longitude;
-        to.HeightDefined = from.HeightDefined;
-        to.Height = from.Height;
-        to.TimeDefined = from.TimeDefined;
-        to.Time = from.Time;
+        CopyTrackPointValues(from, to);
     }
     if (!chunk->Build()) return nullptr;
     return chunk;

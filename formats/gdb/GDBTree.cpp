@@ -21,7 +21,7 @@ void AddOptionalFloat(ITreeView& tree, TreeItem node, const char* flagLabel, uin
 
 TreeItem CGDBChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
     std::string name = ShownName(Name, isUtf8);
-    TreeItem node = AddWayPointTitle(tree, parent, size, id, name.c_str(), Height);
+    TreeItem node = AddWayPointChunkTitle(tree, parent, size, id, name.c_str(), Height);
     bool utf8 = isUtf8 != 0;
     AddTextLine(tree, node, "Name", Name.c_str(), utf8);
     AddOpaque4Line(tree, node, Opaque4);
@@ -51,7 +51,7 @@ TreeItem CGDBChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
 
 TreeItem CGDBChunkTrack::AddToTree(ITreeView& tree, TreeItem parent) const {
     std::string name = ShownName(Name, isUtf8);
-    TreeItem node = AddTrackTitle(tree, parent, size, id, name.c_str(), PointCount());
+    TreeItem node = AddTrackChunkTitle(tree, parent, size, id, name.c_str(), PointCount());
     bool utf8 = isUtf8 != 0;
     AddTextLine(tree, node, "Name", Name.c_str(), utf8);
     AddNumberLine(tree, node, "ShowOnGPS", ShowOnGPS);

@@ -188,12 +188,42 @@ TreeItem AddPartToTree(ITreeView& tree, TreeItem parent, const char* partTitle, 
     return node;
 }
 
+// The values MPS and GDB waypoints have in common, copied from either kind to either
+// kind; texts and what only one format holds are left to the caller. The copy is
+// marked as a waypoint the user made (Opaque22).
+template <typename From, typename To>
+void CopyWayPointValues(const From& source, To& chunk) {
+    chunk.Latitude = source.Latitude;
+    chunk.Longitude = source.Longitude;
+    chunk.HeightDefined = source.HeightDefined;
+    chunk.Height = source.Height;
+    chunk.WarningDefined = source.WarningDefined;
+    chunk.Warning = source.Warning;
+    chunk.Display = source.Display;
+    chunk.Color = source.Color;
+    chunk.Icon = source.Icon;
+    chunk.DepthDefined = source.DepthDefined;
+    chunk.Depth = source.Depth;
+    chunk.Opaque22 = kUserWaypointBlock;
+}
+
+// The values MPS and GDB track points have in common.
+template <typename From, typename To>
+void CopyTrackPointValues(const From& from, To& to) {
+    to.Latitude = from.Latitude;
+    to.Longitude = from.Longitude;
+    to.HeightDefined = from.HeightDefined;
+    to.Height = from.Height;
+    to.TimeDefined = from.TimeDefined;
+    to.Time = from.Time;
+}
+
 // Title nodes of waypoint and track chunks, the same in MPS and GDB trees; name is
 // the CP950 text to show. A waypoint of unknown height shows "???m".
-TreeItem AddWayPointTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
-                          double height);
-TreeItem AddTrackTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
-                       uint32_t points);
+TreeItem AddWayPointChunkTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
+                               double height);
+TreeItem AddTrackChunkTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
+                            uint32_t points);
 // The waypoint's Opaque4 dumped as the four bytes it is in the file.
 void AddOpaque4Line(ITreeView& tree, TreeItem node, uint32_t opaque4);
 

@@ -31,17 +31,8 @@ std::unique_ptr<CMPSChunkWayPoint> MPSWayPointFromGDB(const CGDBChunkWayPoint& s
     auto chunk = NewImportedWayPoint();
     chunk->Name = LabelledName(label, FieldText(info.name, sizeof info.name));
     chunk->Description = FieldText(info.description, sizeof info.description);
-    chunk->Latitude = source.Latitude;
-    chunk->Longitude = source.Longitude;
-    chunk->HeightDefined = source.HeightDefined;
-    chunk->Height = source.Height;
-    chunk->WarningDefined = source.WarningDefined;
-    chunk->Warning = source.Warning;
-    chunk->Display = source.Display;
-    chunk->Color = source.Color;
+    CopyWayPointValues(source, *chunk);
     chunk->Icon = MPSIconFromGDB(source.Icon);
-    chunk->DepthDefined = source.DepthDefined;
-    chunk->Depth = source.Depth;
     if (!chunk->Build()) return nullptr;
     return chunk;
 }
@@ -56,12 +47,7 @@ std::unique_ptr<CMPSChunkTrack> MPSTrackFromGDB(const CGDBChunkTrack& source) {
     for (size_t i = 0; i < points.size(); ++i) {
         const CGDBTrackPoint& from = source.points[i];
         CMPSTrackPoint& to = points[i];
-        to.Latitude = from.Latitude;
-        to.Longitude = from.Longitude;
-        to.HeightDefined = from.HeightDefined;
-        to.Height = from.Height;
-        to.TimeDefined = from.TimeDefined;
-        to.Time = from.Time;
+        CopyTrackPointValues(from, to);
     }
     if (!chunk->Build(points)) return nullptr;
     return chunk;

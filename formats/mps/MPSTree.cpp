@@ -30,8 +30,8 @@ TreeItem AddPartNode(ITreeView& tree, TreeItem parent, const char* partTitle, co
     return node;
 }
 
-TreeItem AddWayPointTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
-                          double height) {
+TreeItem AddWayPointChunkTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
+                               double height) {
     if (IsUnknownHeight(height)) {
         return AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint size=%d, ID=%d (%s, ???m)",
                                 static_cast<int>(size), id, name);
@@ -40,8 +40,8 @@ TreeItem AddWayPointTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8
                             static_cast<int>(size), id, name, HeightForTitle(height));
 }
 
-TreeItem AddTrackTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
-                       uint32_t points) {
+TreeItem AddTrackChunkTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
+                            uint32_t points) {
     return AddFormattedLine(tree, parent, kShortLineBuffer, "Track size=%d, ID=%d (%s, %d points)",
                             static_cast<int>(size), id, name, static_cast<int>(points));
 }
@@ -107,7 +107,7 @@ TreeItem CMPSMap::AddToTree(ITreeView& tree, TreeItem parent) const {
 // ---- MPS nodes ---------------------------------------------------------------------
 
 TreeItem CMPSChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
-    TreeItem node = AddWayPointTitle(tree, parent, size, id, Name.c_str(), Height);
+    TreeItem node = AddWayPointChunkTitle(tree, parent, size, id, Name.c_str(), Height);
     AddRawTextLine(tree, node, "Name", Name.c_str());
     AddOpaque4Line(tree, node, Opaque4);
     AddRawTextLine(tree, node, "???string", OpaqueText1.c_str());
@@ -132,7 +132,7 @@ TreeItem CMPSChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
 }
 
 TreeItem CMPSChunkTrack::AddToTree(ITreeView& tree, TreeItem parent) const {
-    TreeItem node = AddTrackTitle(tree, parent, size, id, Name.c_str(), Points);
+    TreeItem node = AddTrackChunkTitle(tree, parent, size, id, Name.c_str(), Points);
     AddRawTextLine(tree, node, "Name", Name.c_str());
     AddNumberLine(tree, node, "ShowOnGPS", ShowOnGPS);
     AddNumberLine(tree, node, "Color", Color);
