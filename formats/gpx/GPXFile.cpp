@@ -112,19 +112,19 @@ int ReadTrack(CGPXTagTrack& track, std::string_view chunk, std::vector<std::stri
     return 1;
 }
 
-void AppendElement(std::string& out, const char* indentAndStartTag, std::string_view text, const char* endTag) {
+void AppendElement(gpx::LargeString& out, const char* indentAndStartTag, std::string_view text, const char* endTag) {
     out += indentAndStartTag;
     gpx::AppendXmlText(out, text);
     out += endTag;
     out += gpx::kLineEnd;
 }
 
-void AppendLine(std::string& out, const char* line) {
+void AppendLine(gpx::LargeString& out, const char* line) {
     out += line;
     out += gpx::kLineEnd;
 }
 
-void AppendCoordinates(std::string& out, const char* indentAndTag, double latitude, double longitude) {
+void AppendCoordinates(gpx::LargeString& out, const char* indentAndTag, double latitude, double longitude) {
     out += indentAndTag;
     out += " lat=\"";
     gpx::AppendNumber(out, latitude);
@@ -134,7 +134,7 @@ void AppendCoordinates(std::string& out, const char* indentAndTag, double latitu
     out += gpx::kLineEnd;
 }
 
-void AppendElevation(std::string& out, const char* indent, double height) {
+void AppendElevation(gpx::LargeString& out, const char* indent, double height) {
     out += indent;
     out += "<ele>";
     gpx::AppendNumber(out, height);
@@ -142,7 +142,7 @@ void AppendElevation(std::string& out, const char* indent, double height) {
     out += gpx::kLineEnd;
 }
 
-void AppendExtensionStart(std::string& out, const char* element) {
+void AppendExtensionStart(gpx::LargeString& out, const char* element) {
     out += "      <gpxx:";
     out += element;
     out += " xmlns:gpxx=\"";
@@ -172,7 +172,7 @@ int CGPXTagWayPoint::Read(std::string_view chunk) {
 }
 
 void CGPXTagWayPoint::Prepare() {
-    std::string& out = preparedText;
+    gpx::LargeString& out = preparedText;
     out.clear();
     AppendCoordinates(out, "  <wpt", Latitude, Longitude);
     AppendElevation(out, "    ", Height);
@@ -207,13 +207,12 @@ int CGPXTagTrack::Read(std::string_view chunk) {
 }
 
 void CGPXTagTrack::Prepare() {
-    std::string& out = preparedText;
+    gpx::LargeString& out = preparedText;
     out.clear();
     // A point takes about 150 bytes (more with long numbers); reserving enough for
     // nearly every track spares copying a large text on growth, and pages reserved
     // but never written cost nothing.
     out.reserve(400 + 2 * (Name.size() + DisplayColor.size()) + static_cast<size_t>(Points) * 176);
-    gpx::AdviseLargePages(out.data(), out.capacity());
     AppendLine(out, "  <trk>");
     AppendElement(out, "    <name>", Name, "</name>");
     AppendLine(out, "    <extensions>");
@@ -343,14 +342,14 @@ int CGPXFile::Save(const std::string& path) const {
         if (written && !pending.empty()) written = writer.Write(pending);
         pending.clear();
     };
-    auto put = [&](const std::string& text) {
+    auto put = [&](const gpx::LargeString& text) {
         if (text.empty() || !written) return;
         if (text.size() >= kWriteChunk) {
             flush();
-            if (written) written = writer.Write(text);
+            if (written) written = writer.Write(text.data(), text.size());
             return;
         }
-        pending += text;
+        pending.append(text.data(), text.size());
         if (pending.size() >= kWriteChunk) flush();
     };
     for (const auto& wayPoint : wayPoints.records) put(wayPoint->preparedText);

@@ -71,7 +71,7 @@ public:
     std::string Description;
     std::string Symbol;
     std::string DisplayMode;
-    std::string preparedText;  // finished XML lines, CR LF ended; empty unless imported
+    gpx::LargeString preparedText;  // finished XML lines, CR LF ended; empty unless imported
 };
 
 class CGPXTagTrack {
@@ -91,7 +91,7 @@ public:
     std::string DisplayColor;
     uint32_t Points = 0;  // entries of pointList
     std::unique_ptr<GPXTrackPoint[], gpx::LargeBlockDeleter> pointList;
-    std::string preparedText;
+    gpx::LargeString preparedText;
 };
 
 class CGPXWayPoint {

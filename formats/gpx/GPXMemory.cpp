@@ -1,6 +1,7 @@
 #include "formats/gpx/GPXMemory.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -26,19 +27,59 @@ size_t SmallPage() {
 
 }  // namespace
 
+// Every block starts with this header, just before the address handed out. Blocks
+// of a large page or more are mappings of their own, aligned to the large page, so
+// that none of their pages is a small-page fringe and freeing them gives the memory
+// back at once (a heap would keep it, and the read-back that follows an import would
+// then need its memory on top). Smaller blocks come from malloc.
+struct BlockHeader {
+    size_t mappedBytes;  // 0: a malloc block
+    size_t offset;       // from the start of the allocation to the block
+};
+constexpr size_t kMappedOffset = 64;
+constexpr size_t kMallocOffset = sizeof(BlockHeader);
+static_assert(kMallocOffset % alignof(std::max_align_t) == 0);
+
 void* AllocateLarge(size_t bytes) noexcept {
     if (bytes == 0) bytes = 1;
-    if (bytes < kLargePage) return std::malloc(bytes);
-    // Aligned to the large page, so that no part of the block sits in a small-page
-    // fringe; the size is rounded up as aligned_alloc wants.
-    size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-    if (rounded < bytes) return nullptr;
-    void* block = std::aligned_alloc(kLargePage, rounded);
-    if (block) AdviseLargePages(block, rounded);
-    return block;
+    if (bytes > SIZE_MAX - 2 * kLargePage - kMappedOffset) return nullptr;
+    if (bytes + kMallocOffset < kLargePage) {
+        auto* base = static_cast<unsigned char*>(std::malloc(bytes + kMallocOffset));
+        if (!base) return nullptr;
+        auto* header = reinterpret_cast<BlockHeader*>(base);
+        header->mappedBytes = 0;
+        header->offset = kMallocOffset;
+        return base + kMallocOffset;
+    }
+    size_t length = (bytes + kMappedOffset + kLargePage - 1) & ~(kLargePage - 1);
+    // One large page more than needed, so that an aligned start lies inside; the
+    // parts before and after it go back at once.
+    void* mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+    if (aligned > start) ::munmap(mapped, aligned - start);
+    uintptr_t end = start + length + kLargePage;
+    if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    auto* base = reinterpret_cast<unsigned char*>(aligned);
+    AdviseLargePages(base, length);
+    auto* header = reinterpret_cast<BlockHeader*>(base + kMappedOffset - sizeof(BlockHeader));
+    header->mappedBytes = length;
+    header->offset = kMappedOffset;
+    return base + kMappedOffset;
 }
 
-void FreeLarge(void* block) noexcept { std::free(block); }
+void FreeLarge(void* block) noexcept {
+    if (!block) return;
+    auto* bytes = static_cast<unsigned char*>(block);
+    const auto* header = reinterpret_cast<const BlockHeader*>(bytes - sizeof(BlockHeader));
+    unsigned char* base = bytes - header->offset;
+    if (header->mappedBytes == 0) {
+        std::free(base);
+    } else {
+        ::munmap(base, header->mappedBytes);
+    }
+}
 
 void AdviseLargePages(void* data, size_t bytes) noexcept {
 #ifdef MADV_HUGEPAGE

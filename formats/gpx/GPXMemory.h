@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace gpx {
@@ -28,6 +29,29 @@ struct LargeBlockDeleter {
 };
 
 using LargeBlock = std::unique_ptr<uint8_t, LargeBlockDeleter>;
+
+// Allocator of containers that may grow to many megabytes (the prepared text of a
+// long track), so that their blocks, too, come whole on large pages.
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() noexcept = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(size_t count) {
+        if (count > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        void* block = AllocateLarge(count * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) noexcept { FreeLarge(block); }
+    template <typename U>
+    bool operator==(const LargeAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+using LargeString = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
 
 // ReadWholeFile into a large block: the same exclusive open, the same refusals (not
 // a regular file, empty, 4 GiB or more, shrunk while read), without first filling

@@ -84,6 +84,15 @@ locale_t ClassicLocale() {
     return locale;
 }
 
+// Whether the bytes of marker between its first and last match at candidate; the
+// markers are a few bytes long, shorter than a library call is worth.
+bool MiddleMatches(const char* candidate, std::string_view marker) {
+    for (size_t k = 1; k + 1 < marker.size(); ++k) {
+        if (candidate[k] != marker[k]) return false;
+    }
+    return true;
+}
+
 // The first occurrence of marker in source at or after from, or npos. Markers are
 // short and mostly start with '<', which XML is full of, so the search looks at the
 // first and the last byte of the marker together: sixteen start positions at a time
@@ -101,24 +110,40 @@ size_t FindMarker(std::string_view source, std::string_view marker, size_t from)
 #if defined(__SSE2__)
     const __m128i firstBytes = _mm_set1_epi8(first);
     const __m128i finalBytes = _mm_set1_epi8(final);
-    // Both loads of a block stay inside source: the one at the final byte ends at
-    // position + length - 1 + 16 <= source.size().
-    while (position + 16 <= lastStart + 1) {
-        __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
-        __m128i atFinal = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position + length - 1));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(atFirst, firstBytes), _mm_cmpeq_epi8(atFinal, finalBytes))));
+    // Start positions [block, block + 16) whose first and last byte match, as bits.
+    // Both loads stay inside source while block + 15 <= lastStart: the one at the
+    // final byte then ends at block + length - 1 + 16 <= source.size().
+    auto candidates = [&](size_t block) {
+        __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + block));
+        __m128i atFinal = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + block + length - 1));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, firstBytes), _mm_cmpeq_epi8(atFinal, finalBytes))));
+    };
+    auto firstMatch = [&](size_t block, unsigned mask) {
         while (mask != 0) {
-            size_t candidate = position + static_cast<size_t>(__builtin_ctz(mask));
-            if (length <= 2 || std::memcmp(data + candidate + 1, marker.data() + 1, length - 2) == 0) return candidate;
+            size_t candidate = block + static_cast<size_t>(__builtin_ctz(mask));
+            if (MiddleMatches(data + candidate, marker)) return candidate;
             mask &= mask - 1;
         }
-        position += 16;
+        return std::string_view::npos;
+    };
+    if (lastStart >= 15) {
+        while (position + 15 <= lastStart) {
+            size_t found = firstMatch(position, candidates(position));
+            if (found != std::string_view::npos) return found;
+            position += 16;
+        }
+        if (position > lastStart) return std::string_view::npos;
+        // The last few starts: the block that ends at lastStart, without the starts
+        // before position, which were looked at already.
+        size_t block = lastStart - 15;
+        unsigned mask = candidates(block) & (~0u << (position - block));
+        return firstMatch(block, mask);
     }
 #endif
     for (; position <= lastStart; ++position) {
         if (data[position] != first || data[position + length - 1] != final) continue;
-        if (length <= 2 || std::memcmp(data + position + 1, marker.data() + 1, length - 2) == 0) return position;
+        if (MiddleMatches(data + position, marker)) return position;
     }
     return std::string_view::npos;
 }
@@ -200,7 +225,8 @@ double ReadNumber(std::string_view text) {
     return 0;
 }
 
-void AppendNumber(std::string& out, double value) {
+template <typename String>
+void AppendNumberTo(String& out, double value) {
     // Coordinates and heights are small: for them the six decimals come from one
     // scaled integer. The product carries an error below 2e-4 units here, so only a
     // value that lies that close to halfway between two results needs the exact
@@ -237,7 +263,8 @@ void AppendNumber(std::string& out, double value) {
     out.append(buffer, result.ptr);
 }
 
-void AppendXmlText(std::string& out, std::string_view text) {
+template <typename String>
+void AppendXmlTextTo(String& out, std::string_view text) {
     size_t position = 0;
     while (position < text.size()) {
         unsigned char byte = static_cast<unsigned char>(text[position]);
@@ -267,6 +294,11 @@ void AppendXmlText(std::string& out, std::string_view text) {
         position += length;
     }
 }
+
+void AppendNumber(std::string& out, double value) { AppendNumberTo(out, value); }
+void AppendNumber(LargeString& out, double value) { AppendNumberTo(out, value); }
+void AppendXmlText(std::string& out, std::string_view text) { AppendXmlTextTo(out, text); }
+void AppendXmlText(LargeString& out, std::string_view text) { AppendXmlTextTo(out, text); }
 
 }  // namespace gpx
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/gpx/GPXMemory.h"
+
 namespace gpx {
 
 // ExtractBetween without copying: text views into source.
@@ -29,9 +31,11 @@ double ReadNumber(std::string_view text);
 
 // Appends value as printf's "%lf" prints it: fixed, six digits after the point.
 void AppendNumber(std::string& out, double value);
+void AppendNumber(LargeString& out, double value);
 // Appends text as XML character data: &, < and > escaped; ill-formed UTF-8 and
 // characters XML does not allow in a document become U+FFFD.
 void AppendXmlText(std::string& out, std::string_view text);
+void AppendXmlText(LargeString& out, std::string_view text);
 
 // The CR LF that ends every line of the written document.
 inline constexpr char kLineEnd[] = "\r\n";

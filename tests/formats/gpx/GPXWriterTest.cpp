@@ -131,9 +131,10 @@ TEST(GPXSave, WritesPreparedTextsInOrderWaypointsFirst) {
     file.wayPoints.records.push_back(MakeWayPoint("W2", 4, 5, 6));
     file.tracks.records.push_back(MakeTrack("T2", 3));
     std::string text = SavedText(file);
-    EXPECT_EQ(text, ExpectedHead() + file.wayPoints.records[0]->preparedText +
-                        file.wayPoints.records[1]->preparedText + file.tracks.records[0]->preparedText +
-                        file.tracks.records[1]->preparedText + kTail);
+    std::string expected = ExpectedHead();
+    for (const auto& w : file.wayPoints.records) expected.append(w->preparedText.data(), w->preparedText.size());
+    for (const auto& t : file.tracks.records) expected.append(t->preparedText.data(), t->preparedText.size());
+    EXPECT_EQ(text, expected + kTail);
     EXPECT_EQ(XmlProblems(text), "");
 }
 
