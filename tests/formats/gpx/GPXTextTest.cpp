@@ -53,6 +53,41 @@ TEST(GPXExtractBetween, FindsTheFirstOccurrenceFromTheStartPosition) {
     }
 }
 
+// The search looks at blocks of start positions and finishes with a block that
+// overlaps ones already searched: every offset of a marker near the start, the
+// middle and the end of sources of many lengths must give what a plain search gives,
+// decoys (first and last byte right, middle wrong) must not match, and a marker just
+// past the end of the source must not be seen.
+TEST(GPXExtractBetween, FindsWhatAPlainSearchFindsAtEveryOffset) {
+    const std::string markers[] = {"\"", "</", "<ele>", "lat=\"", "</trkpt>"};
+    for (const std::string& marker : markers) {
+        std::string decoy = marker;
+        if (decoy.size() > 2) decoy[1] = '#';
+        for (size_t size = 0; size <= 48; ++size) {
+            for (size_t place = 0; place <= size; ++place) {
+                std::string buffer(size, '.');
+                for (size_t k = 0; k + decoy.size() <= place; k += decoy.size() + 1) buffer.replace(k, decoy.size(), decoy);
+                buffer.replace(place, std::min(marker.size(), size - place), marker.substr(0, size - place));
+                buffer += marker;  // out of reach: the source ends before it
+                std::string_view source(buffer.data(), size);
+                for (size_t from : {size_t(0), place / 2, place}) {
+                    SCOPED_TRACE(marker + " size " + std::to_string(size) + " place " + std::to_string(place) +
+                                 " from " + std::to_string(from));
+                    size_t expected = source.find(marker, from);
+                    std::string_view text;
+                    std::ptrdiff_t end = -1;
+                    bool found = gpx::ExtractView(source, "", marker, text, static_cast<std::ptrdiff_t>(from), &end);
+                    ASSERT_EQ(found, expected != std::string_view::npos);
+                    if (found) {
+                        EXPECT_EQ(text.size(), expected - from);
+                        EXPECT_EQ(end, static_cast<std::ptrdiff_t>(expected + marker.size()));
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(GPXExtractBetween, EndPositionMayBeOmitted) {
     std::string text;
     EXPECT_EQ(ExtractBetween("<a>x</a>", "<a>", "</a>", text, 0), 1);
