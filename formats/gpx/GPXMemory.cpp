@@ -25,7 +25,21 @@ size_t SmallPage() {
     return size;
 }
 
-}  // namespace
+// Asks for large pages behind the whole small pages of [data, data + bytes). Only a
+// hint: a refusal (no large pages here) leaves ordinary pages, which is all we had.
+void AdviseLargePages(void* data, size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+    if (!data || bytes < kLargePage) return;
+    size_t page = SmallPage();
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end <= begin) return;
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 // Every block starts with this header, just before the address handed out. Blocks
 // of a large page or more are mappings of their own, aligned to the large page, so
@@ -39,6 +53,8 @@ struct BlockHeader {
 constexpr size_t kMappedOffset = 64;
 constexpr size_t kMallocOffset = sizeof(BlockHeader);
 static_assert(kMallocOffset % alignof(std::max_align_t) == 0);
+
+}  // namespace
 
 void* AllocateLarge(size_t bytes) noexcept {
     if (bytes == 0) bytes = 1;
@@ -79,21 +95,6 @@ void FreeLarge(void* block) noexcept {
     } else {
         ::munmap(base, header->mappedBytes);
     }
-}
-
-void AdviseLargePages(void* data, size_t bytes) noexcept {
-#ifdef MADV_HUGEPAGE
-    if (!data || bytes < kLargePage) return;
-    size_t page = SmallPage();
-    uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end <= begin) return;
-    // A refusal (no large pages here) leaves ordinary pages, which is all we had.
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
 }
 
 bool ReadWholeFileLarge(const std::string& path, LargeBlock& data, size_t& size) {

@@ -20,10 +20,6 @@ namespace gpx {
 void* AllocateLarge(size_t bytes) noexcept;
 void FreeLarge(void* block) noexcept;
 
-// Asks for large pages behind the whole pages of [data, data + bytes) when the range
-// is big enough to gain from them. Only a hint: the contents are untouched.
-void AdviseLargePages(void* data, size_t bytes) noexcept;
-
 struct LargeBlockDeleter {
     void operator()(void* block) const noexcept { FreeLarge(block); }
 };
