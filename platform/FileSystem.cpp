@@ -26,7 +26,8 @@ bool IsRegularFile(int fd) {
 
 }  // namespace
 
-ReadResult ReadExclusive(const std::string& path, std::vector<uint8_t>& data) {
+ReadResult ReadExclusive(const std::string& path, const std::function<uint8_t*(size_t)>& place, size_t& size) {
+    size = 0;
     int fd = OpenLocked(path, O_RDONLY);
     if (fd < 0) return ReadResult::CannotOpen;
     struct stat info {};
@@ -34,28 +35,46 @@ ReadResult ReadExclusive(const std::string& path, std::vector<uint8_t>& data) {
         ::close(fd);
         return ReadResult::CannotOpen;
     }
-    uint64_t size = static_cast<uint64_t>(info.st_size);
-    if (size == 0) {
+    uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+    if (fileSize == 0) {
         ::close(fd);
         return ReadResult::Empty;
     }
-    if (size >= kMaxFileSize) {
+    if (fileSize >= kMaxFileSize) {
         ::close(fd);
         return ReadResult::TooLarge;
     }
-    std::vector<uint8_t> buffer(size);
+    uint8_t* buffer = place(static_cast<size_t>(fileSize));
+    if (!buffer) {
+        ::close(fd);
+        return ReadResult::ReadFailed;
+    }
     size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd, buffer.data() + done, size - done);
+    while (done < fileSize) {
+        ssize_t n = ::read(fd, buffer + done, fileSize - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
     ::close(fd);
     // A file that shrank while we read it is not read in part.
-    if (done != size) return ReadResult::ReadFailed;
-    data = std::move(buffer);
+    if (done != fileSize) return ReadResult::ReadFailed;
+    size = done;
     return ReadResult::Ok;
+}
+
+ReadResult ReadExclusive(const std::string& path, std::vector<uint8_t>& data) {
+    std::vector<uint8_t> buffer;
+    size_t size = 0;
+    ReadResult result = ReadExclusive(
+        path,
+        [&](size_t bytes) {
+            buffer.resize(bytes);
+            return buffer.data();
+        },
+        size);
+    if (result == ReadResult::Ok) data = std::move(buffer);
+    return result;
 }
 
 bool CanOpenExclusive(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ enum class ReadResult { Ok, CannotOpen, Empty, TooLarge, ReadFailed };
 
 // Reads a whole existing file while holding an exclusive lock on it.
 ReadResult ReadExclusive(const std::string& path, std::vector<uint8_t>& data);
+// The same read into memory of the caller's choosing: place is called once with the
+// file size and returns where the bytes go (nullptr when it has no memory for them,
+// which fails the read). On Ok, size holds the bytes read; otherwise what place
+// handed out holds nothing of use.
+ReadResult ReadExclusive(const std::string& path, const std::function<uint8_t*(size_t)>& place, size_t& size);
 
 // True when the file exists and could be opened for reading without sharing;
 // a file locked by another opener counts as absent.

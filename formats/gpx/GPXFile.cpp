@@ -112,19 +112,19 @@ int ReadTrack(CGPXTagTrack& track, std::string_view chunk, std::vector<std::stri
     return 1;
 }
 
-void AppendElement(gpx::LargeString& out, const char* indentAndStartTag, std::string_view text, const char* endTag) {
+void AppendElement(platform::LargeString& out, const char* indentAndStartTag, std::string_view text, const char* endTag) {
     out += indentAndStartTag;
     gpx::AppendXmlText(out, text);
     out += endTag;
     out += gpx::kLineEnd;
 }
 
-void AppendLine(gpx::LargeString& out, const char* line) {
+void AppendLine(platform::LargeString& out, const char* line) {
     out += line;
     out += gpx::kLineEnd;
 }
 
-void AppendCoordinates(gpx::LargeString& out, const char* indentAndTag, double latitude, double longitude) {
+void AppendCoordinates(platform::LargeString& out, const char* indentAndTag, double latitude, double longitude) {
     out += indentAndTag;
     out += " lat=\"";
     gpx::AppendNumber(out, latitude);
@@ -134,7 +134,7 @@ void AppendCoordinates(gpx::LargeString& out, const char* indentAndTag, double l
     out += gpx::kLineEnd;
 }
 
-void AppendElevation(gpx::LargeString& out, const char* indent, double height) {
+void AppendElevation(platform::LargeString& out, const char* indent, double height) {
     out += indent;
     out += "<ele>";
     gpx::AppendNumber(out, height);
@@ -142,7 +142,7 @@ void AppendElevation(gpx::LargeString& out, const char* indent, double height) {
     out += gpx::kLineEnd;
 }
 
-void AppendExtensionStart(gpx::LargeString& out, const char* element) {
+void AppendExtensionStart(platform::LargeString& out, const char* element) {
     out += "      <gpxx:";
     out += element;
     out += " xmlns:gpxx=\"";
@@ -172,7 +172,7 @@ int CGPXTagWayPoint::Read(std::string_view chunk) {
 }
 
 void CGPXTagWayPoint::Prepare() {
-    gpx::LargeString& out = preparedText;
+    platform::LargeString& out = preparedText;
     out.clear();
     AppendCoordinates(out, "  <wpt", Latitude, Longitude);
     AppendElevation(out, "    ", Height);
@@ -193,7 +193,7 @@ int CGPXTagTrack::AllocPoints(uint32_t count) {
     Points = 0;
     if (count == 0) return 1;
     size_t bytes = static_cast<size_t>(count) * sizeof(GPXTrackPoint);
-    void* block = gpx::AllocateLarge(bytes);
+    void* block = platform::AllocateLarge(bytes);
     if (!block) return 0;
     std::memset(block, 0, bytes);
     pointList.reset(static_cast<GPXTrackPoint*>(block));
@@ -207,7 +207,7 @@ int CGPXTagTrack::Read(std::string_view chunk) {
 }
 
 void CGPXTagTrack::Prepare() {
-    gpx::LargeString& out = preparedText;
+    platform::LargeString& out = preparedText;
     out.clear();
     // A point takes about 150 bytes (more with long numbers); reserving enough for
     // nearly every track spares copying a large text on growth, and pages reserved
@@ -244,9 +244,9 @@ std::string CGPXFile::GetExtension() const { return "gpx"; }
 std::string CGPXFile::GetDescription() const { return "GPS Exchange 檔"; }
 
 std::unique_ptr<CGPSFile> CGPXFile::Load(const std::string& path, int& recognised) const {
-    gpx::LargeBlock data;
+    platform::LargeBlock data;
     size_t size = 0;
-    if (!gpx::ReadWholeFileLarge(path, data, size)) return nullptr;
+    if (!platform::ReadWholeFileLarge(path, data, size)) return nullptr;
     std::string_view document(reinterpret_cast<const char*>(data.get()), size);
     // Everything after a zero byte is out of reach of the text searches.
     if (const void* zero = std::memchr(document.data(), 0, document.size())) {
@@ -342,7 +342,7 @@ int CGPXFile::Save(const std::string& path) const {
         if (written && !pending.empty()) written = writer.Write(pending);
         pending.clear();
     };
-    auto put = [&](const gpx::LargeString& text) {
+    auto put = [&](const platform::LargeString& text) {
         if (text.empty() || !written) return;
         if (text.size() >= kWriteChunk) {
             flush();

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/GPSFile.h"
-#include "formats/gpx/GPXMemory.h"
+#include "platform/LargeMemory.h"
 
 // Bytes of UTF-8 a waypoint's name, comment or description and a track's name keep
 // when read from a file.
@@ -71,7 +71,7 @@ public:
     std::string Description;
     std::string Symbol;
     std::string DisplayMode;
-    gpx::LargeString preparedText;  // finished XML lines, CR LF ended; empty unless imported
+    platform::LargeString preparedText;  // finished XML lines, CR LF ended; empty unless imported
 };
 
 class CGPXTagTrack {
@@ -90,8 +90,8 @@ public:
     std::string Name;
     std::string DisplayColor;
     uint32_t Points = 0;  // entries of pointList
-    std::unique_ptr<GPXTrackPoint[], gpx::LargeBlockDeleter> pointList;
-    gpx::LargeString preparedText;
+    std::unique_ptr<GPXTrackPoint[], platform::LargeBlockDeleter> pointList;
+    platform::LargeString preparedText;
 };
 
 class CGPXWayPoint {

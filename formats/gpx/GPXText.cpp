@@ -296,9 +296,9 @@ void AppendXmlTextTo(String& out, std::string_view text) {
 }
 
 void AppendNumber(std::string& out, double value) { AppendNumberTo(out, value); }
-void AppendNumber(LargeString& out, double value) { AppendNumberTo(out, value); }
+void AppendNumber(platform::LargeString& out, double value) { AppendNumberTo(out, value); }
 void AppendXmlText(std::string& out, std::string_view text) { AppendXmlTextTo(out, text); }
-void AppendXmlText(LargeString& out, std::string_view text) { AppendXmlTextTo(out, text); }
+void AppendXmlText(platform::LargeString& out, std::string_view text) { AppendXmlTextTo(out, text); }
 
 }  // namespace gpx
 

@@ -88,7 +88,9 @@ TEST(EVOImport, AcceptsWTRAndMPSOnly) {
         EXPECT_EQ(evo.CanImportFrom(*c.source), c.accepted);
         CEVOFile target;
         EXPECT_EQ(target.ImportFrom(*c.source), c.accepted);
-        if (!c.accepted) EXPECT_EQ(target.ImportWayPoints(*c.source, 0, nullptr), 0);
+        if (!c.accepted) {
+            EXPECT_EQ(target.ImportWayPoints(*c.source, 0, nullptr), 0);
+        }
     }
 }
 

@@ -142,7 +142,9 @@ TEST(WTRLoad, RoutePartEndsWhereFewerThanSixteenBytesRemain) {
         auto file = LoadWtr(c.bytes, recognised);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->GetRouteCount(), c.routes);
-        if (c.routes > 0) EXPECT_EQ(file->routes.records[0].Points.size(), static_cast<size_t>(c.points));
+        if (c.routes > 0) {
+            EXPECT_EQ(file->routes.records[0].Points.size(), static_cast<size_t>(c.points));
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// Memory for the large blocks of a GPX conversion: the document read in whole, the
-// track point arrays and the prepared texts of long tracks.
+// Memory for blocks of many megabytes: a document read in whole, long point arrays,
+// long prepared texts (the GPX format is the one that needs it).
 //
 // A million-point conversion touches hundreds of megabytes of fresh memory, and on
 // the virtual machines we run on the first touch of every 4 KiB page is a fault that
@@ -14,7 +14,7 @@
 #include <new>
 #include <string>
 
-namespace gpx {
+namespace platform {
 
 // Uninitialised memory for bytes (at least 1); nullptr when there is none.
 void* AllocateLarge(size_t bytes) noexcept;
@@ -49,9 +49,8 @@ struct LargeAllocator {
 
 using LargeString = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
 
-// ReadWholeFile into a large block: the same exclusive open, the same refusals (not
-// a regular file, empty, 4 GiB or more, shrunk while read), without first filling
-// the memory with zeros. On failure data is empty and size 0.
+// ReadExclusive into a large block, without first filling the memory with zeros.
+// On failure data is empty and size 0.
 bool ReadWholeFileLarge(const std::string& path, LargeBlock& data, size_t& size);
 
-}  // namespace gpx
+}  // namespace platform

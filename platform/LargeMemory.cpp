@@ -1,18 +1,14 @@
-#include "formats/gpx/GPXMemory.h"
+#include "platform/LargeMemory.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
 
-namespace gpx {
+namespace platform {
 namespace {
 
 constexpr size_t kLargePage = size_t(2) << 20;
@@ -100,35 +96,19 @@ void FreeLarge(void* block) noexcept {
 bool ReadWholeFileLarge(const std::string& path, LargeBlock& data, size_t& size) {
     data.reset();
     size = 0;
-    // Opened and locked as platform::ReadExclusive does, so that a file another
-    // opener holds is refused here as it is everywhere else.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size <= 0 || static_cast<uint64_t>(info.st_size) >= platform::kMaxFileSize) {
-        ::close(fd);
-        return false;
-    }
-    size_t fileSize = static_cast<size_t>(info.st_size);
-    LargeBlock buffer(static_cast<uint8_t*>(AllocateLarge(fileSize)));
-    if (!buffer) {
-        ::close(fd);
-        return false;
-    }
-    size_t done = 0;
-    while (done < fileSize) {
-        ssize_t n = ::read(fd, buffer.get() + done, fileSize - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    // A file that shrank while we read it is not read in part.
-    if (done != fileSize) return false;
+    LargeBlock buffer;
+    size_t read = 0;
+    ReadResult result = ReadExclusive(
+        path,
+        [&](size_t bytes) {
+            buffer.reset(static_cast<uint8_t*>(AllocateLarge(bytes)));
+            return buffer.get();
+        },
+        read);
+    if (result != ReadResult::Ok) return false;
     data = std::move(buffer);
-    size = fileSize;
+    size = read;
     return true;
 }
 
-}  // namespace gpx
+}  // namespace platform
