@@ -58,11 +58,17 @@ void ExpectBuiltAsTemplate(const CTemplateDialog& dialog) {
         QRect expected = DialogUnitsToPixels(row.x, row.y, row.width, row.height, base);
         EXPECT_EQ(control->pos(), expected.topLeft()) << row.id;
         EXPECT_EQ(control->width(), expected.width()) << row.id;
-        if (row.kind != ControlKind::ComboBox) EXPECT_EQ(control->height(), expected.height()) << row.id;
+        if (row.kind != ControlKind::ComboBox) {
+            EXPECT_EQ(control->height(), expected.height()) << row.id;
+        }
         EXPECT_EQ(control->isHidden(), bool(row.style & kStyleHidden)) << row.id;
         EXPECT_EQ(control->isEnabled(), !(row.style & kStyleDisabled)) << row.id;
-        if (auto* label = qobject_cast<QLabel*>(control)) EXPECT_EQ(label->text().toStdString(), row.text);
-        if (auto* button = qobject_cast<QPushButton*>(control)) EXPECT_EQ(button->text().toStdString(), row.text);
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            EXPECT_EQ(label->text().toStdString(), row.text);
+        }
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->text().toStdString(), row.text);
+        }
     }
     // Controls without an id (labels and group boxes) are built too, with their texts.
     for (const ControlTemplate& row : tmpl.controls) {
