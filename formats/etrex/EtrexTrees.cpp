@@ -58,6 +58,16 @@ TreeItem AddNamedPointTitle(ITreeView& tree, TreeItem parent, size_t number, con
                             FieldText(name, nameSize).c_str());
 }
 
+// The six newline texts that EVO waypoints and route points both end with.
+template <typename Record>
+void AddEVOTexts(ITreeView& tree, TreeItem item, const Record& r) {
+    AddText(tree, item, "Name", r.Name, sizeof r.Name);
+    AddText(tree, item, "Description", r.Description, sizeof r.Description);
+    for (const auto* text : {&r.Text1, &r.Text2, &r.Text3, &r.Text4}) {
+        AddText(tree, item, "???string", *text, sizeof *text);
+    }
+}
+
 void AddEVOWayPoint(ITreeView& tree, TreeItem parent, const EVOWayPointRecord& w) {
     TreeItem item = AddWayPointTitle(tree, parent, w.Name, sizeof w.Name, w.Height);
     AddDump(tree, item, w.Head4, sizeof w.Head4);
@@ -69,12 +79,7 @@ void AddEVOWayPoint(ITreeView& tree, TreeItem parent, const EVOWayPointRecord& w
     AddFloatLine(tree, item, w.Depth, "Depth");
     AddFloatLine(tree, item, w.ExtraFloat, "???float");
     AddDump(tree, item, w.Block8, sizeof w.Block8);
-    AddText(tree, item, "Name", w.Name, sizeof w.Name);
-    AddText(tree, item, "Description", w.Description, sizeof w.Description);
-    AddText(tree, item, "???string", w.Text1, sizeof w.Text1);
-    AddText(tree, item, "???string", w.Text2, sizeof w.Text2);
-    AddText(tree, item, "???string", w.Text3, sizeof w.Text3);
-    AddText(tree, item, "???string", w.Text4, sizeof w.Text4);
+    AddEVOTexts(tree, item, w);
 }
 
 void AddEVOTrack(ITreeView& tree, TreeItem parent, const EVOTrackRecord& track) {
@@ -112,12 +117,7 @@ void AddEVORoute(ITreeView& tree, TreeItem parent, const EVORouteRecord& route) 
         AddFloatLine(tree, point, p.Height, "Height");
         AddFloatLine(tree, point, p.Depth, "Depth");
         AddDump(tree, point, p.Block12, sizeof p.Block12);
-        AddText(tree, point, "Name", p.Name, sizeof p.Name);
-        AddText(tree, point, "Description", p.Description, sizeof p.Description);
-        AddText(tree, point, "???string", p.Text1, sizeof p.Text1);
-        AddText(tree, point, "???string", p.Text2, sizeof p.Text2);
-        AddText(tree, point, "???string", p.Text3, sizeof p.Text3);
-        AddText(tree, point, "???string", p.Text4, sizeof p.Text4);
+        AddEVOTexts(tree, point, p);
         AddDump(tree, point, p.Link20, sizeof p.Link20);
     }
 }
