@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,7 @@ public:
     const std::vector<uint8_t>& data() const { return data_; }
     size_t size() const { return data_.size(); }
     operator const std::vector<uint8_t>&() const { return data_; }
+    operator std::span<const uint8_t>() const { return data_; }
 
 private:
     Bytes& little(uint64_t v, int count) {

@@ -1,0 +1,80 @@
+// What a reader says beside the object it returns: whether the bytes are of its
+// format, why it refused them (what is wrong and at which byte), and, for a file it
+// read, whether it read only a part of it and what it left out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The kind of record a problem was found in.
+enum class RecordKind {
+    File,
+    Header,
+    Creator,
+    WayPoint,
+    Track,
+    TrackPoint,
+    Route,
+    RoutePoint,
+    Map,
+    MapImage,
+    WayPointStyle,
+    TrackStyle,
+    GridDatum,
+    Record,  // a record whose kind is not known
+};
+
+enum class ProblemKind {
+    None,
+    Truncated,       // a record ends before its fields do, or past the end of the file
+    CountPastEnd,    // a count of records (value) that the bytes left cannot hold
+    UnknownRecord,   // a record of a type (value) the format does not have here
+    TextWithoutEnd,  // a text whose terminator is missing
+    BadValue,        // a value no file of the format holds
+    NotWellFormed,   // text that is not well-formed XML
+    TrailingBytes,   // bytes after the last record that belong to none
+    OutOfMemory,
+};
+
+struct ReadProblem {
+    ProblemKind kind = ProblemKind::None;
+    RecordKind record = RecordKind::File;
+    uint64_t offset = 0;  // byte offset in the file
+    uint64_t value = 0;   // the count, or the record type, the problem is about
+
+    explicit operator bool() const { return kind != ProblemKind::None; }
+};
+
+struct ParseReport {
+    // Set once the bytes were taken as this format; a refusal after that means the
+    // file is of this format but damaged, and no other format is asked.
+    bool recognised = false;
+    // Why no object came back (None for bytes that are simply of another format).
+    ReadProblem refusal;
+    // For an object that came back: what ended the reading before the end of the file.
+    ReadProblem leftOut;
+    uint64_t ignoredBytes = 0;  // bytes from leftOut.offset to the end, not read
+
+    // Records a refusal and returns false, so that a reader can write
+    // `return report.Refuse(...)`.
+    bool Refuse(ProblemKind kind, RecordKind record, uint64_t offset, uint64_t value = 0) {
+        refusal = ReadProblem{kind, record, offset, value};
+        return false;
+    }
+    // Records that the reading stopped at offset with fileSize bytes in all.
+    void LeaveOut(ProblemKind kind, RecordKind record, uint64_t offset, uint64_t fileSize, uint64_t value = 0) {
+        leftOut = ReadProblem{kind, record, offset, value};
+        ignoredBytes = fileSize > offset ? fileSize - offset : 0;
+    }
+    bool ReadInPart() const { return static_cast<bool>(leftOut); }
+};
+
+enum class Language { English, TraditionalChinese };
+
+// One problem in words: "the waypoint at byte 1234 is cut short".
+std::string DescribeProblem(const ReadProblem& problem, Language language);
+// Why the file was refused: "damaged file: ..." / "檔案損壞: ...".
+std::string DescribeRefusal(const ParseReport& report, Language language);
+// What a partial read left out: "read only in part: ...; the 120 bytes from there on
+// were not read" / "只讀取了一部分: ...".
+std::string DescribeLeftOut(const ParseReport& report, Language language);
