@@ -4,7 +4,23 @@
 #include <cstring>
 #include <new>
 
+#include "core/ByteSink.h"
+#include "platform/FileImage.h"
 #include "platform/FileSystem.h"
+
+namespace {
+
+// Hands a sink's blocks to the temporary file of an atomic save.
+class AtomicFileOutput : public ByteOutput {
+public:
+    explicit AtomicFileOutput(platform::AtomicFileWriter& file) : file_(file) {}
+    bool Write(const uint8_t* data, size_t size) override { return file_.Write(data, size); }
+
+private:
+    platform::AtomicFileWriter& file_;
+};
+
+}  // namespace
 
 bool IsUnknownHeightBits(uint32_t floatBits) {
     return floatBits == kUnknownHeightBits || floatBits == kUnknownHeightBitsAlt;
@@ -23,9 +39,14 @@ std::unique_ptr<CGPSFile> CGPSFile::CreateNew() const { return nullptr; }
 std::string CGPSFile::GetExtension() const { return {}; }
 std::string CGPSFile::GetDescription() const { return {}; }
 
-std::unique_ptr<CGPSFile> CGPSFile::Load(const std::string&, int& recognised) const {
+std::unique_ptr<CGPSFile> CGPSFile::Load(const std::string& path, int& recognised) const {
     recognised = 0;
-    return nullptr;
+    platform::FileImage image;
+    if (image.Open(path, platform::FileAccess::Read) != platform::ReadResult::Ok) return nullptr;
+    ParseReport report;
+    std::unique_ptr<CGPSFile> file = ParseBytes(image.Bytes(), report);
+    recognised = report.recognised ? 1 : 0;
+    return file;
 }
 
 TreeItem CGPSFile::FillTree(ITreeView&) const { return 0; }
@@ -65,8 +86,43 @@ int32_t CGPSFile::GetRouteCount() const { return 0; }
 int32_t CGPSFile::GetMapCount() const { return 0; }
 int CGPSFile::ImportFrom(const CGPSFile&) { return 0; }
 int CGPSFile::CanImportFrom(const CGPSFile&) const { return 0; }
-int CGPSFile::Save(const std::string&) const { return 0; }
+int CGPSFile::Save(const std::string& path) const {
+    return SaveFile(path, platform::ReplacePolicy::Never).step == platform::SaveStep::None ? 1 : 0;
+}
 int CGPSFile::ImportWayPoints(const CGPSFile&, int32_t, const char*) { return 0; }
+
+std::unique_ptr<CGPSFile> CGPSFile::Parse(std::span<const uint8_t>, ParseReport&) const { return nullptr; }
+bool CGPSFile::Serialize(ByteSink&) const { return false; }
+
+std::unique_ptr<CGPSFile> CGPSFile::ParseBytes(std::span<const uint8_t> bytes, ParseReport& report) const {
+    try {
+        return Parse(bytes, report);
+    } catch (const std::bad_alloc&) {
+        report.Refuse(ProblemKind::OutOfMemory, RecordKind::File, 0);
+        return nullptr;
+    }
+}
+
+platform::SaveError CGPSFile::SaveFile(const std::string& path, platform::ReplacePolicy policy) const {
+    platform::AtomicFileWriter file;
+    if (!file.Begin(path, policy)) return file.Error();
+    AtomicFileOutput output(file);
+    bool serialized = false;
+    try {
+        ByteSink out(output);
+        serialized = Serialize(out) && out.Finish();
+    } catch (const std::bad_alloc&) {
+        serialized = false;
+    }
+    if (!serialized) {
+        platform::SaveError error = file.Error();
+        file.Abandon();
+        if (error.step == platform::SaveStep::None) error = {platform::SaveStep::Write, 0};
+        return error;
+    }
+    if (!file.Commit()) return file.Error();
+    return {};
+}
 
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
     return platform::ReadExclusive(path, data) == platform::ReadResult::Ok ? 1 : 0;

@@ -4,10 +4,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/Controls.h"
+#include "core/ParseReport.h"
+#include "platform/AtomicFile.h"
+
+class ByteSink;
 
 // One waypoint's summary. Texts are zero-terminated CP950 file text.
 struct GPSWayPointInfo {
@@ -71,9 +76,25 @@ public:
     virtual int ImportFrom(const CGPSFile& source);
     // Nonzero when ImportFrom accepts the source's format; decided by formatId alone.
     virtual int CanImportFrom(const CGPSFile& source) const;
+    // Writes a new file; an existing file of that name is never replaced.
     virtual int Save(const std::string& path) const;
     // Adds waypoint index of source; label is the source's file name or null.
     virtual int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label);
+
+    // The byte entry point of Load: reads a whole file image as this format. Sets
+    // report.recognised once the bytes are taken as this format, and tells why they
+    // were refused or what was left out. The base recognises nothing.
+    virtual std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const;
+    // The byte entry point of Save: writes the whole file to out. The base writes
+    // nothing and fails.
+    virtual bool Serialize(ByteSink& out) const;
+
+    // Parse with running out of memory reported as a refusal instead of thrown.
+    std::unique_ptr<CGPSFile> ParseBytes(std::span<const uint8_t> bytes, ParseReport& report) const;
+    // Save through a temporary file that takes the name only when complete (see
+    // platform/AtomicFile.h); tells which step failed. Running out of memory fails
+    // the save at its writing step.
+    platform::SaveError SaveFile(const std::string& path, platform::ReplacePolicy policy) const;
 
     const int32_t formatId;
 };
