@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
+#include "core/ByteSink.h"
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
 #include "formats/gpx/GPXText.h"
-#include "platform/FileSystem.h"
 
 using gpx::ExtractView;
 
@@ -19,9 +19,9 @@ constexpr size_t kSummaryNameField = sizeof(GPSWayPointInfo::name);
 constexpr size_t kSummaryDescriptionField = sizeof(GPSWayPointInfo::description);
 constexpr size_t kSummaryTrackNameField = sizeof(GPSTrackInfo::name);
 
-// Writes are gathered into pieces of about this size, so that twenty thousand
-// waypoints do not cost twenty thousand system calls.
-constexpr size_t kWriteChunk = 1 << 20;
+// Track points are formatted into a line buffer and handed to the sink in pieces
+// of about this size, so that a sink call per point is not what a million cost.
+constexpr size_t kPointBatchBytes = 64 << 10;
 
 constexpr double kUnitsPerDegree = 4294967295.0 / 360.0;
 
@@ -112,19 +112,19 @@ int ReadTrack(CGPXTagTrack& track, std::string_view chunk, std::vector<std::stri
     return 1;
 }
 
-void AppendElement(platform::LargeString& out, const char* indentAndStartTag, std::string_view text, const char* endTag) {
+void AppendElement(std::string& out, const char* indentAndStartTag, std::string_view text, const char* endTag) {
     out += indentAndStartTag;
     gpx::AppendXmlText(out, text);
     out += endTag;
     out += gpx::kLineEnd;
 }
 
-void AppendLine(platform::LargeString& out, const char* line) {
+void AppendLine(std::string& out, const char* line) {
     out += line;
     out += gpx::kLineEnd;
 }
 
-void AppendCoordinates(platform::LargeString& out, const char* indentAndTag, double latitude, double longitude) {
+void AppendCoordinates(std::string& out, const char* indentAndTag, double latitude, double longitude) {
     out += indentAndTag;
     out += " lat=\"";
     gpx::AppendNumber(out, latitude);
@@ -134,7 +134,7 @@ void AppendCoordinates(platform::LargeString& out, const char* indentAndTag, dou
     out += gpx::kLineEnd;
 }
 
-void AppendElevation(platform::LargeString& out, const char* indent, double height) {
+void AppendElevation(std::string& out, const char* indent, double height) {
     out += indent;
     out += "<ele>";
     gpx::AppendNumber(out, height);
@@ -142,7 +142,7 @@ void AppendElevation(platform::LargeString& out, const char* indent, double heig
     out += gpx::kLineEnd;
 }
 
-void AppendExtensionStart(platform::LargeString& out, const char* element) {
+void AppendExtensionStart(std::string& out, const char* element) {
     out += "      <gpxx:";
     out += element;
     out += " xmlns:gpxx=\"";
@@ -171,9 +171,8 @@ int CGPXTagWayPoint::Read(std::string_view chunk) {
     return 1;
 }
 
-void CGPXTagWayPoint::Prepare() {
-    platform::LargeString& out = preparedText;
-    out.clear();
+void CGPXTagWayPoint::Write(ByteSink& sink) const {
+    std::string out;
     AppendCoordinates(out, "  <wpt", Latitude, Longitude);
     AppendElevation(out, "    ", Height);
     AppendElement(out, "    <name>", Name, "</name>");
@@ -186,6 +185,7 @@ void CGPXTagWayPoint::Prepare() {
     AppendLine(out, "    </extensions>");
     AppendLine(out, "  </wpt>");
     AppendLine(out, "");
+    sink.raw(out);
 }
 
 int CGPXTagTrack::AllocPoints(uint32_t count) {
@@ -206,13 +206,9 @@ int CGPXTagTrack::Read(std::string_view chunk) {
     return ReadTrack(*this, chunk, pointChunks);
 }
 
-void CGPXTagTrack::Prepare() {
-    platform::LargeString& out = preparedText;
-    out.clear();
-    // A point takes about 150 bytes (more with long numbers); reserving enough for
-    // nearly every track spares copying a large text on growth, and pages reserved
-    // but never written cost nothing.
-    out.reserve(400 + 2 * (Name.size() + DisplayColor.size()) + static_cast<size_t>(Points) * 176);
+void CGPXTagTrack::Write(ByteSink& sink) const {
+    std::string out;
+    out.reserve(kPointBatchBytes + 1024);
     AppendLine(out, "  <trk>");
     AppendElement(out, "    <name>", Name, "</name>");
     AppendLine(out, "    <extensions>");
@@ -228,10 +224,15 @@ void CGPXTagTrack::Prepare() {
         AppendElement(out, "        <time>", std::string_view(point.Time, strnlen(point.Time, kGPXTimeField)),
                       "</time>");
         AppendLine(out, "      </trkpt>");
+        if (out.size() >= kPointBatchBytes) {
+            sink.raw(out);
+            out.clear();
+        }
     }
     AppendLine(out, "  </trkseg>");
     AppendLine(out, "  </trk>");
     AppendLine(out, "");
+    sink.raw(out);
 }
 
 CGPXFile::CGPXFile() : CGPSFile(kFormatIdGPX) {}
@@ -243,17 +244,13 @@ std::string CGPXFile::GetExtension() const { return "gpx"; }
 
 std::string CGPXFile::GetDescription() const { return "GPS Exchange 檔"; }
 
-std::unique_ptr<CGPSFile> CGPXFile::Load(const std::string& path, int& recognised) const {
-    platform::LargeBlock data;
-    size_t size = 0;
-    if (!platform::ReadWholeFileLarge(path, data, size)) return nullptr;
-    std::string_view document(reinterpret_cast<const char*>(data.get()), size);
+std::unique_ptr<CGPSFile> CGPXFile::Parse(std::span<const uint8_t> bytes, ParseReport& report) const {
+    std::string_view document(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     // Everything after a zero byte is out of reach of the text searches.
     if (const void* zero = std::memchr(document.data(), 0, document.size())) {
         document = document.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - document.data()));
     }
-    std::unique_ptr<CGPXFile> file(new (std::nothrow) CGPXFile);
-    if (!file) return nullptr;
+    auto file = std::make_unique<CGPXFile>();
 
     std::ptrdiff_t position = 0;
     std::string_view found;
@@ -271,14 +268,17 @@ std::unique_ptr<CGPSFile> CGPXFile::Load(const std::string& path, int& recognise
         position = afterMetadata;
         ReadMetadata(metadata, file->header);
     }
-    recognised = 1;
+    report.recognised = true;
 
     std::string_view body = document.substr(static_cast<size_t>(position));
     std::ptrdiff_t next = 0;
     std::string_view chunk;
     while (ExtractView(body, "<wpt", "</wpt>", chunk, next, &next)) {
-        std::unique_ptr<CGPXTagWayPoint> record(new (std::nothrow) CGPXTagWayPoint);
-        if (!record || !record->Read(chunk)) return nullptr;
+        auto record = std::make_unique<CGPXTagWayPoint>();
+        if (!record->Read(chunk)) {
+            report.Refuse(ProblemKind::BadValue, RecordKind::WayPoint, static_cast<uint64_t>(chunk.data() - document.data()));
+            return nullptr;
+        }
         file->wayPoints.records.push_back(std::move(record));
     }
     // Tracks are looked for only after the last waypoint.
@@ -286,8 +286,11 @@ std::unique_ptr<CGPSFile> CGPXFile::Load(const std::string& path, int& recognise
     next = 0;
     std::vector<std::string_view> pointChunks;
     while (ExtractView(body, "<trk>", "</trk>", chunk, next, &next)) {
-        std::unique_ptr<CGPXTagTrack> record(new (std::nothrow) CGPXTagTrack);
-        if (!record || !ReadTrack(*record, chunk, pointChunks)) return nullptr;
+        auto record = std::make_unique<CGPXTagTrack>();
+        if (!ReadTrack(*record, chunk, pointChunks)) {
+            report.Refuse(ProblemKind::BadValue, RecordKind::Track, static_cast<uint64_t>(chunk.data() - document.data()));
+            return nullptr;
+        }
         file->tracks.records.push_back(std::move(record));
     }
     return file;
@@ -331,37 +334,10 @@ int CGPXFile::GetTracks(GPSTrackInfo* records) const {
 
 int CGPXFile::CanImportFrom(const CGPSFile& source) const { return source.formatId == kFormatIdGDB ? 1 : 0; }
 
-int CGPXFile::Save(const std::string& path) const {
-    platform::ExclusiveFileWriter writer;
-    // A file we could not open is not ours to delete (another program may hold it).
-    if (!writer.Open(path)) return 0;
-
-    bool written = true;
-    std::string pending = DocumentHead();
-    auto flush = [&]() {
-        if (written && !pending.empty()) written = writer.Write(pending);
-        pending.clear();
-    };
-    auto put = [&](const platform::LargeString& text) {
-        if (text.empty() || !written) return;
-        if (text.size() >= kWriteChunk) {
-            flush();
-            if (written) written = writer.Write(text.data(), text.size());
-            return;
-        }
-        pending.append(text.data(), text.size());
-        if (pending.size() >= kWriteChunk) flush();
-    };
-    for (const auto& wayPoint : wayPoints.records) put(wayPoint->preparedText);
-    for (const auto& track : tracks.records) put(track->preparedText);
-    pending += kDocumentTail;
-    flush();
-    bool closed = writer.Close();
-    if (!written || !closed) {
-        // Half a document is worse than none: the batch would otherwise find a file
-        // that looks like a result.
-        platform::DeleteFile(path);
-        return 0;
-    }
-    return 1;
+bool CGPXFile::Serialize(ByteSink& out) const {
+    out.raw(DocumentHead());
+    for (const auto& wayPoint : wayPoints.records) wayPoint->Write(out);
+    for (const auto& track : tracks.records) track->Write(out);
+    out.raw(kDocumentTail);
+    return !out.Failed();
 }

@@ -1,8 +1,7 @@
 // GPS Exchange (GPX 1.1) files with the Garmin GPX Extensions v3 elements.
 //
-// Writing: the import from a GDB object renders each waypoint and track into its
-// finished XML lines at once (the prepared text); Save only strings the head, the
-// prepared texts and the tail together.
+// Writing: each record writes its own XML lines to the sink as the document is
+// streamed out, so that no more than a block of it is ever held in memory.
 //
 // Reading: not an XML parser. Elements and attributes are found by searching for
 // fixed marker texts, first occurrence first, each search starting where the last
@@ -18,6 +17,8 @@
 
 #include "core/GPSFile.h"
 #include "platform/LargeMemory.h"
+
+class ByteSink;
 
 // Bytes of UTF-8 a waypoint's name, comment or description and a track's name keep
 // when read from a file.
@@ -60,8 +61,8 @@ public:
     // Reads the bytes between "<wpt" and "</wpt>" (attributes and children). Returns 0
     // when the waypoint has no name element.
     int Read(std::string_view chunk);
-    // Renders preparedText from the fields.
-    void Prepare();
+    // Writes the waypoint's XML lines (CR LF ended) and a blank line.
+    void Write(ByteSink& out) const;
 
     double Latitude = 0;   // degrees, north positive
     double Longitude = 0;  // degrees, east positive
@@ -71,7 +72,6 @@ public:
     std::string Description;
     std::string Symbol;
     std::string DisplayMode;
-    platform::LargeString preparedText;  // finished XML lines, CR LF ended; empty unless imported
 };
 
 class CGPXTagTrack {
@@ -84,14 +84,13 @@ public:
     int Read(std::string_view chunk);
     // Makes a zero-filled array of count points; 0 when memory runs out.
     int AllocPoints(uint32_t count);
-    // Renders preparedText from the fields.
-    void Prepare();
+    // Writes the track's XML lines, its points and a blank line.
+    void Write(ByteSink& out) const;
 
     std::string Name;
     std::string DisplayColor;
     uint32_t Points = 0;  // entries of pointList
     std::unique_ptr<GPXTrackPoint[], platform::LargeBlockDeleter> pointList;
-    platform::LargeString preparedText;
 };
 
 class CGPXWayPoint {
@@ -118,7 +117,7 @@ public:
     std::unique_ptr<CGPSFile> CreateNew() const override;
     std::string GetExtension() const override;
     std::string GetDescription() const override;
-    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
+    std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
     int GetWayPoints(GPSWayPointInfo* records) const override;
@@ -128,9 +127,8 @@ public:
     // Accepts GDB objects only.
     int ImportFrom(const CGPSFile& source) override;
     int CanImportFrom(const CGPSFile& source) const override;
-    // Writes head, prepared texts and tail. Any failed write fails the save, and a
-    // failed save removes what it wrote.
-    int Save(const std::string& path) const override;
+    // Head, waypoints, tracks and tail.
+    bool Serialize(ByteSink& out) const override;
 
     CGPXWayPoint wayPoints;
     CGPXTrack tracks;

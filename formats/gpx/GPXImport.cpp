@@ -1,5 +1,5 @@
 // The import from a MapSource GDB object: waypoints and tracks mapped onto GPX
-// records and rendered into their prepared texts at once.
+// records.
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -162,7 +162,6 @@ int CGPXFile::ImportFrom(const CGPSFile& source) {
         record->Description = TextAsUtf8(chunk->Description, chunk->isUtf8);
         record->DisplayMode = chunk->Display == 0 ? kDisplaySymbolOnly : kDisplaySymbolAndName;
         record->Symbol = GPXSymbolText(chunk->Icon);
-        record->Prepare();
         wayPoints.records.push_back(std::move(record));
     }
 
@@ -184,7 +183,6 @@ int CGPXFile::ImportFrom(const CGPSFile& source) {
             // Taken whatever TimeDefined says: a point without a time gets the epoch.
             times.Make(from.Time, to.Time);
         }
-        record->Prepare();
         tracks.records.push_back(std::move(record));
     }
     return 1;

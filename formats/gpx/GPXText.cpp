@@ -225,8 +225,7 @@ double ReadNumber(std::string_view text) {
     return 0;
 }
 
-template <typename String>
-void AppendNumberTo(String& out, double value) {
+void AppendNumber(std::string& out, double value) {
     // Coordinates and heights are small: for them the six decimals come from one
     // scaled integer. The product carries an error below 2e-4 units here, so only a
     // value that lies that close to halfway between two results needs the exact
@@ -263,8 +262,7 @@ void AppendNumberTo(String& out, double value) {
     out.append(buffer, result.ptr);
 }
 
-template <typename String>
-void AppendXmlTextTo(String& out, std::string_view text) {
+void AppendXmlText(std::string& out, std::string_view text) {
     size_t position = 0;
     while (position < text.size()) {
         unsigned char byte = static_cast<unsigned char>(text[position]);
@@ -295,10 +293,6 @@ void AppendXmlTextTo(String& out, std::string_view text) {
     }
 }
 
-void AppendNumber(std::string& out, double value) { AppendNumberTo(out, value); }
-void AppendNumber(platform::LargeString& out, double value) { AppendNumberTo(out, value); }
-void AppendXmlText(std::string& out, std::string_view text) { AppendXmlTextTo(out, text); }
-void AppendXmlText(platform::LargeString& out, std::string_view text) { AppendXmlTextTo(out, text); }
 
 }  // namespace gpx
 

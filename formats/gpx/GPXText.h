@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/LargeMemory.h"
 
 namespace gpx {
 
@@ -31,11 +30,9 @@ double ReadNumber(std::string_view text);
 
 // Appends value as printf's "%lf" prints it: fixed, six digits after the point.
 void AppendNumber(std::string& out, double value);
-void AppendNumber(platform::LargeString& out, double value);
 // Appends text as XML character data: &, < and > escaped; ill-formed UTF-8 and
 // characters XML does not allow in a document become U+FFFD.
 void AppendXmlText(std::string& out, std::string_view text);
-void AppendXmlText(platform::LargeString& out, std::string_view text);
 
 // The CR LF that ends every line of the written document.
 inline constexpr char kLineEnd[] = "\r\n";

@@ -138,7 +138,6 @@ TEST(GPXLoad, ReadsWaypointFields) {
     EXPECT_EQ(w.Description, "tall");
     EXPECT_EQ(w.Symbol, "Summit");
     EXPECT_EQ(w.DisplayMode, "SymbolAndName");
-    EXPECT_TRUE(w.preparedText.empty());
 }
 
 TEST(GPXLoad, FollowsTheMarkersRatherThanXml) {

@@ -1,4 +1,4 @@
-// The prepared texts, Save, and what a real XML parser makes of what we write.
+// The record texts, Save, and what a real XML parser makes of what we write.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,12 +9,20 @@
 #include <string>
 
 #include "GPXTestSupport.h"
+#include "core/ByteSink.h"
 #include "formats/gpx/GPXFile.h"
 #include "support/TestFiles.h"
 
 namespace {
 
 using namespace gpxtest;
+
+template <typename Record>
+std::string Written(const Record& record) {
+    ByteSink out;
+    record.Write(out);
+    return std::string(out.Bytes().begin(), out.Bytes().end());
+}
 
 std::unique_ptr<CGPXTagWayPoint> MakeWayPoint(const std::string& name, double latitude, double longitude,
                                               double height) {
@@ -26,7 +34,6 @@ std::unique_ptr<CGPXTagWayPoint> MakeWayPoint(const std::string& name, double la
     w->Description = "desc";
     w->Symbol = "Summit";
     w->DisplayMode = "SymbolAndName";
-    w->Prepare();
     return w;
 }
 
@@ -41,13 +48,12 @@ std::unique_ptr<CGPXTagTrack> MakeTrack(const std::string& name, uint32_t points
         t->pointList[k].Height = -1.25;
         GPXTimeText(1246689000 + k, t->pointList[k].Time);
     }
-    t->Prepare();
     return t;
 }
 
 TEST(GPXWriter, WaypointTextIsExact) {
     auto w = MakeWayPoint("A&B <1>", -33.0, 121.5, 0.0);
-    EXPECT_EQ(w->preparedText,
+    EXPECT_EQ(Written(*w),
               "  <wpt lat=\"-33.000000\" lon=\"121.500000\">\r\n"
               "    <ele>0.000000</ele>\r\n"
               "    <name>A&amp;B &lt;1&gt;</name>\r\n"
@@ -64,14 +70,13 @@ TEST(GPXWriter, WaypointTextIsExact) {
 
 TEST(GPXWriter, EmptyValuesStillWriteEveryLine) {
     CGPXTagWayPoint w;
-    w.Prepare();
-    EXPECT_NE(w.preparedText.find("    <name></name>\r\n    <desc></desc>\r\n    <sym></sym>\r\n"), std::string::npos);
-    EXPECT_NE(w.preparedText.find("<gpxx:DisplayMode></gpxx:DisplayMode>"), std::string::npos);
+    EXPECT_NE(Written(w).find("    <name></name>\r\n    <desc></desc>\r\n    <sym></sym>\r\n"), std::string::npos);
+    EXPECT_NE(Written(w).find("<gpxx:DisplayMode></gpxx:DisplayMode>"), std::string::npos);
 }
 
 TEST(GPXWriter, TrackTextIsExact) {
     auto t = MakeTrack("Trail", 2);
-    EXPECT_EQ(t->preparedText,
+    EXPECT_EQ(Written(*t),
               "  <trk>\r\n"
               "    <name>Trail</name>\r\n"
               "    <extensions>\r\n"
@@ -95,7 +100,7 @@ TEST(GPXWriter, TrackTextIsExact) {
 
 TEST(GPXWriter, TrackWithoutPointsHasAnEmptySegment) {
     auto t = MakeTrack("Empty", 0);
-    EXPECT_EQ(t->preparedText,
+    EXPECT_EQ(Written(*t),
               "  <trk>\r\n"
               "    <name>Empty</name>\r\n"
               "    <extensions>\r\n"
@@ -124,7 +129,7 @@ TEST(GPXSave, EmptyObjectWritesExactlyHeadAndTail) {
               "http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd");
 }
 
-TEST(GPXSave, WritesPreparedTextsInOrderWaypointsFirst) {
+TEST(GPXSave, WritesTheRecordsInOrderWaypointsFirst) {
     CGPXFile file;
     file.tracks.records.push_back(MakeTrack("T1", 1));
     file.wayPoints.records.push_back(MakeWayPoint("W1", 1, 2, 3));
@@ -132,18 +137,18 @@ TEST(GPXSave, WritesPreparedTextsInOrderWaypointsFirst) {
     file.tracks.records.push_back(MakeTrack("T2", 3));
     std::string text = SavedText(file);
     std::string expected = ExpectedHead();
-    for (const auto& w : file.wayPoints.records) expected.append(w->preparedText.data(), w->preparedText.size());
-    for (const auto& t : file.tracks.records) expected.append(t->preparedText.data(), t->preparedText.size());
+    for (const auto& w : file.wayPoints.records) expected += Written(*w);
+    for (const auto& t : file.tracks.records) expected += Written(*t);
     EXPECT_EQ(text, expected + kTail);
     EXPECT_EQ(XmlProblems(text), "");
 }
 
-TEST(GPXSave, LoadedObjectWritesOnlyHeadAndTail) {
+TEST(GPXSave, AnObjectThatWasReadWritesTheRecordsItHolds) {
     CGPXFile file;
     auto w = std::make_unique<CGPXTagWayPoint>();
-    w->Name = "read, not prepared";
+    w->Name = "read from a file";
     file.wayPoints.records.push_back(std::move(w));
-    EXPECT_EQ(SavedText(file), ExpectedHead() + kTail);
+    EXPECT_EQ(SavedText(file), ExpectedHead() + Written(*file.wayPoints.records[0]) + kTail);
 }
 
 TEST(GPXSave, NamesThatNeedEscapingAndChineseNamesStayWellFormed) {
@@ -199,14 +204,13 @@ TEST(GPXSave, WhatWeWriteWeReadBack) {
     EXPECT_STREQ(t.pointList[2].Time, "2009-07-04T06:30:02Z");
 }
 
-TEST(GPXSave, ReplacesAnExistingFile) {
+TEST(GPXSave, NeverReplacesAnExistingFile) {
     TempDir dir;
     std::string path = dir.File("out.gpx");
     WriteTextFile(path, std::string(100000, 'x'));
     CGPXFile file;
-    ASSERT_EQ(file.Save(path), 1);
-    std::vector<uint8_t> bytes = ReadFile(path);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), ExpectedHead() + kTail);
+    EXPECT_EQ(file.Save(path), 0);
+    EXPECT_EQ(ReadFile(path).size(), 100000u);
 }
 
 TEST(GPXSave, FailsWhenTheFileCannotBeCreated) {
