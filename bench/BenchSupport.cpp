@@ -136,6 +136,11 @@ int32_t FormatIndex(const CGPSFileManager& manager, const std::string& extension
     return -1;
 }
 
+bool SaveFresh(const CGPSFile& file, const std::string& path) {
+    std::filesystem::remove(path);
+    return file.Save(path) != 0;
+}
+
 Measurement TimeBatch(const std::string& sourcePath, const std::string& folder, const std::string& name,
                       const std::string& targetExtension) {
     Measurement m;

@@ -74,6 +74,10 @@ void Report(const char* name, const Measurement& m, int width = 24);
 // stays small for the peak memory of later children.
 bool GenerateLargeMapSource(const std::string& path, const LargeMapSourceShape& shape);
 
+// Saves file to path, removing what an earlier run left there first: saves never
+// replace an existing file.
+bool SaveFresh(const CGPSFile& file, const std::string& path);
+
 template <typename Format>
 std::unique_ptr<CGPSFile> LoadFile(const std::string& path) {
     int recognised = 0;
@@ -104,7 +108,7 @@ Measurement TimeImport(const std::string& sourcePath, const std::string& savePat
     m.ok = imported != 0;
     if (savePath.empty() || !m.ok) return m;
     source.reset();
-    Time(m, [&] { m.ok = target.Save(savePath) != 0; });
+    Time(m, [&] { m.ok = SaveFresh(target, savePath); });
     m.bytes = FileSize(savePath);
     return m;
 }

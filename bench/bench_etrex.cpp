@@ -25,7 +25,7 @@ Measurement TimeSave(const std::string& path, const std::string& savePath) {
     std::unique_ptr<CGPSFile> file = Format().Load(path, recognised);
     if (!file) return m;
     int saved = 0;
-    bench::Time(m, [&] { saved = file->Save(savePath); });
+    bench::Time(m, [&] { saved = bench::SaveFresh(*file, savePath); });
     m.bytes = bench::FileSize(savePath);
     m.ok = saved != 0;
     return m;
