@@ -9,7 +9,6 @@
 namespace {
 
 constexpr char kGDBMagic[6] = {'M', 's', 'R', 'c', 'f', '\0'};
-constexpr char kGDBTag[10] = {'M', 'a', 'p', 'S', 'o', 'u', 'r', 'c', 'e', '\0'};
 
 // A chunk of a code-page file (version 108 or below) in the version-109 form that
 // Save writes: every text in UTF-8 and HasURL present. Without this a loaded old
@@ -75,8 +74,14 @@ int CGDBHeader::ReadHeader(const uint8_t*& cursor, uint32_t& remaining) {
     if (!raw44.ReadChunk(c, r) || !header44.Parse(raw44)) return 0;
     CMPSChunk raw41;
     if (!raw41.ReadChunk(c, r) || !header41.Parse(raw41)) return 0;
-    char tag[sizeof kGDBTag];
-    if (!ReadBytes(c, r, tag, sizeof tag) || std::memcmp(tag, kGDBTag, sizeof tag) != 0) return 0;
+    // The creator text is looked for in a window of its own, so that a file without
+    // one is refused rather than read as a long text running into the chunks.
+    const uint8_t* window = c;
+    uint32_t windowRemaining = r < kGDBCreatorMaxBytes ? r : kGDBCreatorMaxBytes;
+    const char* creator = nullptr;
+    if (!ReadCString(window, windowRemaining, creator)) return 0;
+    Creator = creator;
+    SkipBytes(c, r, static_cast<uint32_t>(window - c));
     cursor = c;
     remaining = r;
     return 1;
@@ -88,7 +93,8 @@ void CGDBHeader::WriteHeader(CMapSourceWriter& writer) {
     writer.Write(kGDBMagic, sizeof kGDBMagic);
     writer.WriteChunk(header44);
     writer.WriteChunk(header41);
-    writer.Write(kGDBTag, sizeof kGDBTag);
+    writer.Write(kGDBCreatorOurs, sizeof kGDBCreatorOurs);
+    Creator = kGDBCreatorOurs;
 }
 
 // ---- the format object -------------------------------------------------------------

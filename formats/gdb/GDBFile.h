@@ -112,12 +112,19 @@ public:
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 };
 
-// Magic, 'D' and 'A' chunks and the "MapSource" tag.
+// The text after the 'A' chunk names the program that wrote the file ("MapSource",
+// "BaseCamp"); every GDB file we write names MapSource.
+inline constexpr char kGDBCreatorOurs[] = "MapSource";
+// The creator text must end within this many bytes, its zero byte included.
+constexpr uint32_t kGDBCreatorMaxBytes = 64;
+
+// Magic, 'D' and 'A' chunks and the creator text.
 class CGDBHeader {
 public:
     virtual ~CGDBHeader() = default;
     int ReadHeader(const uint8_t*& cursor, uint32_t& remaining);
-    // Rebuilds the header chunks with versions 109 and 613 and writes the header.
+    // Rebuilds the header chunks with versions 109 and 613 and writes the header,
+    // naming MapSource as its creator.
     void WriteHeader(CMapSourceWriter& writer);
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 
@@ -126,6 +133,8 @@ public:
 
     CMPSChunkHeader44 header44;
     CMPSChunkHeader41 header41;
+    // As read, or the one we write.
+    std::string Creator = kGDBCreatorOurs;
 };
 
 class CGDBFile : public CGPSFile {

@@ -86,7 +86,7 @@ TreeItem CGDBHeader::AddToTree(ITreeView& tree, TreeItem parent) const {
     tree.InsertItem(node, "MsRcf");
     header44.AddToTree(tree, node);
     header41.AddToTree(tree, node);
-    tree.InsertItem(node, "MapSource");
+    tree.InsertItem(node, Creator);
     tree.Expand(node);
     return node;
 }

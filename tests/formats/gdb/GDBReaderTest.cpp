@@ -20,21 +20,27 @@ Bytes WithoutLastByte(const Bytes& bytes) {
 
 }  // namespace
 
-TEST(GDBHeader, TagDecidesRecognition) {
+TEST(GDBHeader, CreatorTextDecidesRecognition) {
     const Bytes headerChunks = HeaderChunks(109, 613);
+    const Bytes header = Bytes().raw("MsRcf").u8(0).raw(headerChunks);
+    const std::string longest(63, 'x');  // with its zero byte, the 64 bytes allowed
     struct Case {
         const char* name;
         Bytes file;
         bool loads;
         int recognised;
+        std::string creator;
     } cases[] = {
-        {"header_with_tag", Bytes().raw("MsRcf").u8(0).raw(headerChunks).cstr("MapSource"), true, 1},
-        {"header_without_tag", Bytes().raw("MsRcf").u8(0).raw(headerChunks), false, 0},
-        {"tag_without_zero_byte", Bytes().raw("MsRcf").u8(0).raw(headerChunks).raw("MapSourceX"), false, 0},
-        {"mps_magic", Bytes().raw("MsRcd").u8(0).raw(headerChunks).cstr("MapSource"), false, 0},
+        {"header_with_tag", Bytes().raw(header).cstr("MapSource"), true, 1, "MapSource"},
+        {"written_by_basecamp", Bytes().raw(header).cstr("BaseCamp"), true, 1, "BaseCamp"},
+        {"creator_of_63_bytes", Bytes().raw(header).cstr(longest), true, 1, longest},
+        {"creator_not_ending_within_64_bytes", Bytes().raw(header).cstr(longest + "x"), false, 0, ""},
+        {"header_without_tag", Bytes().raw(header), false, 0, ""},
+        {"tag_without_zero_byte", Bytes().raw(header).raw("MapSourceX"), false, 0, ""},
+        {"mps_magic", Bytes().raw("MsRcd").u8(0).raw(headerChunks).cstr("MapSource"), false, 0, ""},
         {"d_chunk_of_one_byte",
          Bytes().raw("MsRcf").u8(0).raw(MapSourceChunk('D', Bytes().u8(109))).raw(MapSourceChunk('A', Bytes().u16(613).cstr("").cstr("").cstr(""))).cstr("MapSource"),
-         false, 0},
+         false, 0, ""},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -45,8 +51,20 @@ TEST(GDBHeader, TagDecidesRecognition) {
         if (file) {
             EXPECT_EQ(file->GetWayPointCount(), 0);
             EXPECT_EQ(file->GetTrackCount(), 0);
+            EXPECT_EQ(dynamic_cast<CGDBFile&>(*file).Header().Creator, c.creator) << c.name;
         }
     }
+}
+
+TEST(GDBHeader, ChunksFollowTheCreatorText) {
+    TempDir dir;
+    Bytes file = Bytes().raw("MsRcf").u8(0).raw(HeaderChunks(109, 408)).cstr("BaseCamp");
+    file.raw(MapSourceChunk('W', GdbWayPointBody(109)));
+    auto gdb = LoadAs<CGDBFile>(dir, file);
+    ASSERT_NE(gdb, nullptr);
+    EXPECT_EQ(gdb->Header().Creator, "BaseCamp");
+    ASSERT_EQ(gdb->GetWayPointCount(), 1);
+    EXPECT_EQ(gdb->WayPointList().At(0).Name, "A");
 }
 
 TEST(GDBWayPoint, VersionRuleDecidesWhetherHasURLIsThere) {

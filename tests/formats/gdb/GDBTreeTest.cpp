@@ -130,6 +130,18 @@ TEST(GDBTree, Version108FileHasNoHasURLLines) {
     EXPECT_TRUE(HasLine(lines, "      URL = "));  // the track's URL text, present in a 108 file
 }
 
+TEST(GDBTree, HeaderShowsTheCreatorText) {
+    Bytes file = Bytes().raw("MsRcf").u8(0).raw(HeaderChunks(109, 408)).cstr("BaseCamp");
+    TempDir dir;
+    auto gdb = LoadAs<CGDBFile>(dir, file);
+    ASSERT_NE(gdb, nullptr);
+    std::vector<std::string> lines = TreeLinesUtf8(*gdb);
+    const std::vector<std::string> header(lines.begin() + 1, lines.begin() + 11);
+    EXPECT_EQ(Joined(header), Joined({"  Header part", "    MsRcf", "    Header1 size=2, ID=68", "      Version = 6.13",
+                                      "    Header2 size=8, ID=65", "      Version = 4.8", "      SQA", "      ", "      ",
+                                      "    BaseCamp"}));
+}
+
 TEST(GDBTree, ImportedWaypointShowsHasURLZero) {
     TempDir dir;
     Bytes mpsFile = MpsHeader().raw(MapSourceChunk('W', MpsWayPointBody()));

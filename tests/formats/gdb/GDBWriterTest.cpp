@@ -42,6 +42,18 @@ TEST(GDBSave, NewObjectWritesTheHeaderAndTheMapSetChunk) {
     EXPECT_EQ(Hex(ReadFile(dir.File("empty.gdb"))), Hex(expected));
 }
 
+TEST(GDBSave, NamesMapSourceAsCreatorWhoeverWroteTheFile) {
+    TempDir dir;
+    Bytes baseCamp = Bytes().raw("MsRcf").u8(0).raw(HeaderChunks(109, 613)).cstr("BaseCamp");
+    auto gdb = LoadAs<CGDBFile>(dir, baseCamp);
+    ASSERT_NE(gdb, nullptr);
+    ASSERT_EQ(gdb->Save(dir.File("again.gdb")), 1);
+    std::vector<uint8_t> expected = kNewGdbHeader;
+    expected.insert(expected.end(), kMapSetChunkBytes.begin(), kMapSetChunkBytes.end());
+    EXPECT_EQ(Hex(ReadFile(dir.File("again.gdb"))), Hex(expected));
+    EXPECT_EQ(gdb->Header().Creator, "MapSource");
+}
+
 TEST(GDBSave, FailedWriteDeletesThePartialFile) {
     TempDir dir;
     auto mps = MpsWith(dir, {MapSourceChunk('W', MpsWayPointBody())});
