@@ -1,5 +1,6 @@
 #include "formats/gdb/GDBFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/FormatIds.h"
@@ -11,8 +12,9 @@ namespace {
 constexpr char kGDBMagic[6] = {'M', 's', 'R', 'c', 'f', '\0'};
 
 // A chunk of a code-page file (version 108 or below) in the version-109 form that
-// Save writes: every text in UTF-8 and HasURL present. Without this a loaded old
-// file would be saved under a header that makes its chunks unreadable.
+// Save writes: every text in UTF-8, and the fields after Depth in their later form.
+// Without this a loaded old file would be saved under a header that makes its chunks
+// unreadable.
 std::unique_ptr<CGDBChunkWayPoint> WayPointAsUtf8(const CGDBChunkWayPoint& source) {
     auto chunk = std::make_unique<CGDBChunkWayPoint>();
     CGDBChunkWayPoint& c = *chunk;
@@ -30,14 +32,17 @@ std::unique_ptr<CGDBChunkWayPoint> WayPointAsUtf8(const CGDBChunkWayPoint& sourc
     c.Display = source.Display;
     c.Color = source.Color;
     c.Icon = source.Icon;
-    c.Opaque3 = source.Opaque3;
-    c.OpaqueText2 = platform::Cp950ToUtf8(source.OpaqueText2);
-    c.Opaque2 = source.Opaque2;
+    c.IconHigh = source.IconHigh;
+    CopyPlaceTexts(source, c, [](const std::string& text) { return platform::Cp950ToUtf8(text); });
+    c.Opaque1 = source.Opaque1;
     c.DepthDefined = source.DepthDefined;
     c.Depth = source.Depth;
-    c.Opaque7 = source.Opaque7;
-    c.URL = platform::Cp950ToUtf8(source.URL);
-    c.HasURL = c.URL.empty() ? 0 : 1;
+    // Opaque7 reads in the later form as an empty address, five bytes and an empty
+    // instruction when its first and last bytes are 0, as in every file seen.
+    std::copy(source.Opaque7.begin() + 1, source.Opaque7.begin() + 1 + c.Opaque5.size(), c.Opaque5.begin());
+    for (const std::string& url : source.URLs) {
+        if (!url.empty()) c.URLs.push_back(platform::Cp950ToUtf8(url));
+    }
     c.Category = source.Category;
     c.TempatureDefined = source.TempatureDefined;
     c.Tempature = source.Tempature;

@@ -24,13 +24,15 @@ constexpr uint16_t kGDBWriteVersion = 109;
 // The 'A' chunk version written with it.
 constexpr uint16_t kGDBWriteVersion41 = 613;
 
-// 'W': one waypoint; the layout depends on the file version (HasURL above 108).
+// 'W': one waypoint; what follows Depth depends on the file version. Up to 108:
+// Opaque7 and one URL text. Later: Address, Opaque5, Instruction, then HasURL, the
+// number of URL texts that follow (none when it is 0).
 class CGDBChunkWayPoint : public CMPSChunk {
 public:
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const override;
     int Parse(CMPSChunk& chunk, uint16_t version);
-    // Encodes the members in the version-109 layout (HasURL always present); sets
-    // isUtf8. Returns 1.
+    // Encodes the members in the version-109 layout (Opaque7 is not part of it; HasURL
+    // becomes the number of URLs); sets isUtf8. Returns 1.
     int Build();
     // The summary record: texts converted to CP950 when isUtf8, cut to the fields.
     void GetInfo(GPSWayPointInfo& info) const;
@@ -49,14 +51,23 @@ public:
     uint32_t Display = 0;
     uint32_t Color = 0;
     uint16_t Icon = 0;
-    std::array<uint8_t, 3> Opaque3{};
-    std::string OpaqueText2;
-    std::array<uint8_t, 2> Opaque2{};
+    uint16_t IconHigh = 0;  // upper half of the 4-byte symbol code; 0 in every file seen
+    std::string City;
+    std::string State;
+    std::string Facility;
+    uint8_t Opaque1 = 0;
     uint8_t DepthDefined = 0;
     double Depth = 0.0;
-    std::array<uint8_t, 7> Opaque7{};
-    uint32_t HasURL = 0;
-    std::string URL;
+    std::array<uint8_t, 7> Opaque7{};  // version 108 and below
+    // Version 109: the street address of a waypoint made from an address or a point
+    // of interest, and the instruction of a point an automatic route made ("Turn
+    // right onto ..."), as BaseCamp writes them.
+    std::string Address;
+    std::array<uint8_t, 5> Opaque5{};
+    std::string Instruction;
+    uint32_t HasURL = 0;  // version 109: the number of URL texts
+    // One text (perhaps empty) up to version 108; HasURL of them after it.
+    std::vector<std::string> URLs;
     uint16_t Category = 0;
     uint8_t TempatureDefined = 0;
     double Tempature = 0.0;

@@ -63,12 +63,16 @@ TEST(GDBTree, Version109FileShowsSetValuesAndConvertedNames) {
         "      Display = 1",
         "      Color = 0",
         "      Icon = 航點 (0x0012)",
-        "      ??? = 00 00 00 ",
-        "      ???string = ",
         "      ??? = 00 00 ",
+        "      City = ",
+        "      State = ",
+        "      Facility = ",
+        "      ??? = 00 ",
         "      DepthDefined = 1",
         "      Depth = 2.500000",
-        "      ??? = 00 00 00 00 00 00 00 ",
+        "      Address = ",
+        "      ??? = 00 00 00 00 00 ",
+        "      Instruction = ",
         "      HasURL = 1",
         "      URL = u",
         "      Category = 0x0005",
@@ -140,6 +144,23 @@ TEST(GDBTree, HeaderShowsTheCreatorText) {
     EXPECT_EQ(Joined(header), Joined({"  Header part", "    MsRcf", "    Header1 size=2, ID=68", "      Version = 6.13",
                                       "    Header2 size=8, ID=65", "      Version = 4.8", "      SQA", "      ", "      ",
                                       "    BaseCamp"}));
+}
+
+TEST(GDBTree, Version109WaypointShowsAddressInstructionAndEveryUrl) {
+    GdbWayPointFields f;
+    f.address = "411 Route 1";
+    f.instruction = "Turn right onto Us1";
+    f.url = "http://a";
+    Bytes file = GdbHeader(109).raw(MapSourceChunk('W', GdbWayPointBody(109, f)));
+    TempDir dir;
+    auto gdb = LoadAs<CGDBFile>(dir, file);
+    ASSERT_NE(gdb, nullptr);
+    std::vector<std::string> lines = TreeLinesUtf8(*gdb);
+    auto depth = std::find(lines.begin(), lines.end(), "      DepthDefined = 0");
+    ASSERT_NE(depth, lines.end());
+    EXPECT_EQ(Joined(std::vector<std::string>(depth + 1, depth + 6)),
+              Joined({"      Address = 411 Route 1", "      ??? = 00 00 00 00 00 ",
+                      "      Instruction = Turn right onto Us1", "      HasURL = 1", "      URL = http://a"}));
 }
 
 TEST(GDBTree, ImportedWaypointShowsHasURLZero) {

@@ -98,14 +98,15 @@ TEST(GDBImport, MpsWaypointBecomesAChunkWithoutItsUnsetValues) {
 
     GdbWayPointFields expected;  // name A, no height, no depth, HasURL 0, TimeDefined 0
     expected.hasHeight = false;
+    // Six zero bytes close every waypoint we write: the empty fields after the time.
     const CGDBChunkWayPoint& a = gdb.WayPointList().At(0);
-    EXPECT_EQ(Hex(a.body), Hex(Bytes().raw(GdbWayPointBody(109, expected)).fill(0, 5)));
+    EXPECT_EQ(Hex(a.body), Hex(Bytes().raw(GdbWayPointBody(109, expected)).fill(0, 6)));
     EXPECT_EQ(a.isUtf8, 1);
 
     GdbWayPointFields expectedMarker;
     expectedMarker.name = "B";
     expectedMarker.height = 1.0e25;  // the marker is written unchanged
-    EXPECT_EQ(Hex(gdb.WayPointList().At(1).body), Hex(Bytes().raw(GdbWayPointBody(109, expectedMarker)).fill(0, 5)));
+    EXPECT_EQ(Hex(gdb.WayPointList().At(1).body), Hex(Bytes().raw(GdbWayPointBody(109, expectedMarker)).fill(0, 6)));
 }
 
 TEST(GDBImport, MpsTrackPointsWriteTimesOnlyWhenDefined) {
@@ -278,7 +279,7 @@ TEST(GDBSave, LoadedCodePageFileIsSavedReadableInUtf8) {
     EXPECT_EQ(back->Header().Version(), 109);
     const CGDBChunkWayPoint& w = back->WayPointList().At(0);
     EXPECT_EQ(w.Name, kTaipeiUtf8);
-    EXPECT_EQ(w.URL, "http://x");
+    EXPECT_EQ(w.URLs, std::vector<std::string>{"http://x"});
     EXPECT_EQ(w.HasURL, 1u);
     EXPECT_EQ(w.Height, 12.5);
     EXPECT_EQ(w.Description, fields.description);
