@@ -77,18 +77,19 @@ public:
 };
 
 // One decoded GDB track point; values the file leaves out are 0. (The file order is
-// Latitude, Longitude, HeightDefined, Height, TimeDefined, Time, Opaque1,
+// Latitude, Longitude, HeightDefined, Height, TimeDefined, Time, DepthDefined, Depth,
 // TempatureDefined, Tempature; here the members are grouped by size, so that the
-// million points of a large file take 32 bytes each instead of 48.)
+// million points of a large file take 40 bytes each instead of 56.)
 struct CGDBTrackPoint {
     int32_t Latitude = 0;
     int32_t Longitude = 0;
     double Height = 0.0;
+    double Depth = 0.0;
     double Tempature = 0.0;
     uint32_t Time = 0;
     uint8_t HeightDefined = 0;
     uint8_t TimeDefined = 0;
-    uint8_t Opaque1 = 0;
+    uint8_t DepthDefined = 0;
     uint8_t TempatureDefined = 0;
 };
 

@@ -9,8 +9,10 @@ namespace {
 // texts: phone numbers, country, postal code); left empty they are a zero count and
 // two empty texts. Every waypoint we write ends with these six zero bytes.
 constexpr size_t kFieldsAfterTime = 6;
-// Smallest track point: coordinates and the three flag bytes.
+// Smallest and largest track point: coordinates and the four flags, without and
+// with the values they announce.
 constexpr uint32_t kMinTrackPointSize = 4 + 4 + 1 + 1 + 1 + 1;
+constexpr uint32_t kMaxTrackPointSize = kMinTrackPointSize + 8 + 4 + 8 + 8;
 
 // A flag byte, then its value only when the flag is set.
 template <typename T, typename Reader>
@@ -41,14 +43,14 @@ void WriteFlaggedU32(ByteWriter& out, uint8_t flag, uint32_t value) {
 int ReadTrackPoint(const uint8_t*& c, uint32_t& r, CGDBTrackPoint& p) {
     return ReadI32(c, r, p.Latitude) && ReadI32(c, r, p.Longitude) &&
            ReadFlaggedF64(c, r, p.HeightDefined, p.Height) && ReadFlaggedU32(c, r, p.TimeDefined, p.Time) &&
-           ReadU8(c, r, p.Opaque1) && ReadFlaggedF64(c, r, p.TempatureDefined, p.Tempature);
+           ReadFlaggedF64(c, r, p.DepthDefined, p.Depth) && ReadFlaggedF64(c, r, p.TempatureDefined, p.Tempature);
 }
 
 void WriteTrackPoint(ByteWriter& out, const CGDBTrackPoint& p) {
     out.i32(p.Latitude).i32(p.Longitude);
     WriteFlaggedF64(out, p.HeightDefined, p.Height);
     WriteFlaggedU32(out, p.TimeDefined, p.Time);
-    out.u8(p.Opaque1);
+    WriteFlaggedF64(out, p.DepthDefined, p.Depth);
     WriteFlaggedF64(out, p.TempatureDefined, p.Tempature);
 }
 
@@ -161,7 +163,7 @@ int CGDBChunkTrack::Parse(CMPSChunk& chunk, uint16_t version) {
 
 int CGDBChunkTrack::Build() {
     ByteWriter out;
-    out.reserve(Name.size() + 16 + points.size() * 32 + (URL ? URL->size() : 0));
+    out.reserve(Name.size() + 16 + points.size() * kMaxTrackPointSize + (URL ? URL->size() : 0));
     WriteCString(out, Name.c_str());
     out.u8(ShowOnGPS).u32(Color).u32(static_cast<uint32_t>(points.size()));
     for (const CGDBTrackPoint& point : points) WriteTrackPoint(out, point);

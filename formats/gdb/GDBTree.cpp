@@ -68,7 +68,7 @@ TreeItem CGDBChunkTrack::AddToTree(ITreeView& tree, TreeItem parent) const {
         AddOptionalFloat(tree, pointNode, "HeightDefined", point.HeightDefined, "Height", point.Height);
         AddNumberLine(tree, pointNode, "TimeDefined", point.TimeDefined);
         if (point.TimeDefined) AddTimeLine(tree, pointNode, "Time", point.Time, kFormatIdGDB);
-        AddDumpLine(tree, pointNode, "???", &point.Opaque1, 1);
+        AddOptionalFloat(tree, pointNode, "DepthDefined", point.DepthDefined, "Depth", point.Depth);
         AddOptionalFloat(tree, pointNode, "TempatureDefined", point.TempatureDefined, "Tempature", point.Tempature);
     }
     if (isUtf8) AddNumberLine(tree, node, "HasURL", HasURL);

@@ -219,19 +219,24 @@ TEST(GDBWayPoint, EndsAfterTimeDefinedOrFails) {
     }
 }
 
-TEST(GDBTrack, PointsTakeTwelveToThirtyTwoBytes) {
+// The byte after a point's time is a depth flag: MapSource sets it, with a depth of
+// 0, on points of its track logs.
+TEST(GDBTrack, PointsTakeTwelveToFortyBytes) {
     EXPECT_EQ(GdbPoint({}).size(), 12u);
-    EXPECT_EQ(GdbPoint({1, 2, true, 3.0, true, 4, true, 5.0}).size(), 32u);
+    EXPECT_EQ(GdbPoint({1, 2, true, 3.0, true, 4, true, 5.0, true, -2.5}).size(), 40u);
     TempDir dir;
     auto file = LoadAs<CGDBFile>(
-        dir, GdbFile(109, {MapSourceChunk('T', GdbTrackBody(109, "trk", {{1, 2, true, 3.0, true, 4, true, 5.0},
+        dir, GdbFile(109, {MapSourceChunk('T', GdbTrackBody(109, "trk", {{1, 2, true, 3.0, true, 4, true, 5.0, true, -2.5},
                                                                           {-1, -2, false, 0, false, 0, false, 0}}))}));
     ASSERT_NE(file, nullptr);
     const CGDBChunkTrack& t = file->TrackList().At(0);
     ASSERT_EQ(t.PointCount(), 2u);
     EXPECT_EQ(t.points[0].Height, 3.0);
     EXPECT_EQ(t.points[0].Time, 4u);
+    EXPECT_EQ(t.points[0].DepthDefined, 1);
+    EXPECT_EQ(t.points[0].Depth, -2.5);
     EXPECT_EQ(t.points[0].Tempature, 5.0);
+    EXPECT_EQ(t.points[1].DepthDefined, 0);
     EXPECT_EQ(t.points[1].Latitude, -1);
     EXPECT_EQ(t.points[1].HeightDefined, 0);
     EXPECT_EQ(t.HasURL, 0u);

@@ -140,6 +140,8 @@ struct GdbPointFields {
     uint32_t time = 0;
     bool hasTempature = false;
     double tempature = 0.0;
+    bool hasDepth = false;
+    double depth = 0.0;
 };
 
 inline Bytes GdbPoint(const GdbPointFields& p) {
@@ -148,7 +150,9 @@ inline Bytes GdbPoint(const GdbPointFields& p) {
     if (p.hasHeight) b.f64(p.height);
     b.u8(p.hasTime ? 1 : 0);
     if (p.hasTime) b.u32(p.time);
-    b.u8(0).u8(p.hasTempature ? 1 : 0);
+    b.u8(p.hasDepth ? 1 : 0);
+    if (p.hasDepth) b.f64(p.depth);
+    b.u8(p.hasTempature ? 1 : 0);
     if (p.hasTempature) b.f64(p.tempature);
     return b;
 }
