@@ -306,9 +306,14 @@ TEST(GDBDamage, EveryCutAndFlippedCopyIsReadOrRefused) {
     GdbWayPointFields fields;
     fields.hasDepth = true;
     fields.hasTime = true;
+    fields.city = "c";
+    fields.address = "a";
+    fields.instruction = "i";
+    fields.url = "u";
     Bytes file = GdbFile(109, {MapSourceChunk('W', GdbWayPointBody(109, fields)),
                                MapSourceChunk('R', Bytes().cstr("r").fill(0, 62)),
-                               MapSourceChunk('T', GdbTrackBody(109, "t", {{1, 2, true, 3.0, true, 4, true, 5.0}, {}})),
+                               MapSourceChunk('T', GdbTrackBody(109, "t", {{1, 2, true, 3.0, true, 4, true, 5.0, true, 0.0},
+                                                                           {}})),
                                MapSourceChunk('L', Bytes().fill(0, 8).cstr("a").cstr("b").cstr("c").fill(0, 8)),
                                Bytes{2, 0, 0, 0, 'V', 0, 1}});
     CGDBFile prototype;
