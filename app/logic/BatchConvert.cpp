@@ -34,8 +34,12 @@ std::string OutputFileName(const std::string& name, const std::string& sourceExt
     // A dot never occurs inside a multibyte UTF-8 character, so the last one found
     // byte by byte is the last character '.'.
     size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && ExtensionsMatch(name.substr(dot + 1), sourceExtension)) {
-        return name.substr(0, dot + 1) + targetExtension;
+    if (dot != std::string::npos) {
+        std::string extension = name.substr(dot + 1);
+        // A name that has the target's extension already is kept as it is, case and
+        // all: beside its source it is then skipped as existing, never doubled.
+        if (ExtensionsMatch(extension, targetExtension)) return name;
+        if (ExtensionsMatch(extension, sourceExtension)) return name.substr(0, dot + 1) + targetExtension;
     }
     return name + "." + targetExtension;
 }

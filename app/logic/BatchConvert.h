@@ -38,9 +38,10 @@ std::string OutputFolder(const std::string& sourceFolder, bool createNewFolder, 
 
 // The name of a file's output: the source format's extension after the last dot
 // (matched as OpenFile matches it, without regard to case) replaced by the target's,
-// so "TRIP.MPS" becomes "TRIP.gdb". A name that does not end in the source's
-// extension (none, or another one) is kept whole and the target's is appended:
-// "TRIP" becomes "TRIP.gdb", a GDB file named "trip.dat" becomes "trip.dat.gdb".
+// so "TRIP.MPS" becomes "TRIP.gdb". A name that ends in the target's extension
+// already is kept ("TRIP.MPS" to MPS). Any other name (no dot, another extension)
+// is kept whole and the target's extension appended: "TRIP" becomes "TRIP.gdb", a
+// GDB file named "trip.dat" becomes "trip.dat.gdb".
 std::string OutputFileName(const std::string& name, const std::string& sourceExtension,
                            const std::string& targetExtension);
 

@@ -120,6 +120,13 @@ TEST_F(BatchConvertTest, OutputNamesReplaceOnlyTheExtensionWhateverItsCase) {
                               p + "TRIP.MPS...轉檔...TRIP.gpx...成功!\r\n" +
                               p + "mps_trip.mps...轉檔...mps_trip.gpx...成功!\r\n");
     EXPECT_TRUE(FileExists(dir.File("TRIP.gpx")));
+
+    // Into its own format a file keeps its name, case and all: beside itself it is
+    // skipped, not written again as TRIP.mps.
+    log = StringLog();
+    EXPECT_TRUE(Run({"TRIP.MPS"}, kMps));
+    EXPECT_EQ(log.Text(), p + "TRIP.MPS...轉檔...TRIP.MPS...檔案已存在, 省略!\r\n");
+    EXPECT_FALSE(FileExists(dir.File("TRIP.mps")));
 }
 
 TEST_F(BatchConvertTest, WritesIntoANewFolderAndStoresTheSettings) {
@@ -181,6 +188,8 @@ TEST(OutputFileName, ReplacesTheExtensionAfterTheLastDot) {
         {"mixed_case_extension", "Trip.Mps", "mps", "gtm", "Trip.gtm"},
         {"extension_inside_the_name_kept", "mps_trip.v2.mps", "mps", "gdb", "mps_trip.v2.gdb"},
         {"same_format_keeps_the_name", "a.mps", "mps", "mps", "a.mps"},
+        {"same_format_keeps_the_case", "TRIP.MPS", "mps", "mps", "TRIP.MPS"},
+        {"name_with_the_target_extension_kept", "trip.mps", "gdb", "mps", "trip.mps"},
         {"chinese_name", "台北.mps", "mps", "gtm", "台北.gtm"},
         {"no_dot_gets_the_extension", "TRIP", "mps", "gdb", "TRIP.gdb"},
         {"another_extension_kept_whole", "trip.dat", "gdb", "gpx", "trip.dat.gpx"},
