@@ -22,8 +22,9 @@ int ReadArray(const uint8_t*& cursor, uint32_t& remaining, std::array<uint8_t, N
 int ReadCode16(const uint8_t*& cursor, uint32_t& remaining, uint16_t& code);
 
 // What follows Color in MPS and GDB waypoints alike: the symbol code in four bytes
-// (Icon, then IconHigh, in every file seen 0), the place a waypoint made from a
-// map point carries (City, State, Facility) and one byte not interpreted (Opaque1).
+// (Icon, then IconHigh, which is 0 in every file seen), the place a waypoint made
+// from a map point carries (City, State, Facility) and one byte not interpreted
+// (Opaque1).
 // WayPoint is CMPSChunkWayPoint or CGDBChunkWayPoint.
 template <typename WayPoint>
 int ReadSymbolAndPlace(const uint8_t*& cursor, uint32_t& remaining, WayPoint& w) {
