@@ -14,7 +14,10 @@ uint32_t MonthLength(uint32_t year, uint32_t monthIndex) {
     return monthIndex == 1 && IsLeapYear(year) ? 29 : kMonthDays[monthIndex];
 }
 
-bool IsEtrex(int32_t formatId) { return formatId == kFormatIdWTR || formatId == kFormatIdEVO; }
+// The eTrex formats and GPS TrackMaker count from 1989-12-31 00:00:00 UTC.
+bool CountsFromLastDayOf1989(int32_t formatId) {
+    return formatId == kFormatIdWTR || formatId == kFormatIdEVO || formatId == kFormatIdGTM;
+}
 bool IsMapSource(int32_t formatId) { return formatId == kFormatIdMPS || formatId == kFormatIdGDB; }
 
 }  // namespace
@@ -34,15 +37,13 @@ int SecondsToDateTime(uint32_t seconds, DateTimeRecord& record, int32_t formatId
     }
     record.hour = static_cast<uint16_t>(hour);
 
-    // The eTrex and GTM epochs lie one and two days before 1990-01-01; their first
-    // days are shown as 1990-01-01 rather than as a day of 1989.
+    // The eTrex and GTM epoch lies one day before 1990-01-01; that first day is
+    // shown as 1990-01-01 rather than as a day of 1989.
     uint32_t year = 1990;
-    if (IsEtrex(formatId)) {
+    if (CountsFromLastDayOf1989(formatId)) {
         if (days >= 1) days -= 1;
     } else if (IsMapSource(formatId)) {
         year = 1970;
-    } else if (formatId == kFormatIdGTM) {
-        if (days >= 2) days -= 2;
     }
 
     while (days >= YearLength(year)) {
@@ -71,8 +72,7 @@ int DateTimeToSeconds(const DateTimeRecord& record, uint32_t& seconds, int32_t f
         days += month == 2 && leap ? 29 : kMonthDays[month - 1];
     }
     days += record.day;
-    if (!IsEtrex(formatId)) days -= 1;
-    if (formatId == kFormatIdGTM) days += 2;
+    if (!CountsFromLastDayOf1989(formatId)) days -= 1;
 
     uint32_t hour;
     if (record.hour < 8) {

@@ -4,18 +4,6 @@
 
 namespace {
 
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 constexpr char kAllFormatsText[] = "所有 GPS 檔";
 
 }  // namespace
@@ -26,6 +14,18 @@ std::string FileExtension(const std::string& path) {
     size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot < nameStart) return {};
     return path.substr(dot + 1);
+}
+
+bool ExtensionsMatch(const std::string& fileExtension, const std::string& formatExtension) {
+    if (fileExtension.size() != formatExtension.size()) return false;
+    for (size_t i = 0; i < fileExtension.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(fileExtension[i]);
+        unsigned char y = static_cast<unsigned char>(formatExtension[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 CGPSFileManager::CGPSFileManager() : CGPSFileManager(CreateFormatPrototypes()) {}
@@ -74,7 +74,7 @@ std::unique_ptr<CGPSFile> CGPSFileManager::OpenFile(const std::string& path) con
     const CGPSFile* tried = nullptr;
     if (!extension.empty()) {
         for (const auto& format : formats_) {
-            if (!EqualIgnoringAsciiCase(format->GetExtension(), extension)) continue;
+            if (!ExtensionsMatch(extension, format->GetExtension())) continue;
             int recognised = 0;
             std::unique_ptr<CGPSFile> file = format->Load(path, recognised);
             if (file) return file;

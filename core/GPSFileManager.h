@@ -55,3 +55,6 @@ private:
 
 // The extension of a path's file-name part (after its last dot), or empty.
 std::string FileExtension(const std::string& path);
+// Whether a file's extension is a format's extension: ASCII letters match without
+// regard to case ("MPS" is "mps"), as OpenFile matches them.
+bool ExtensionsMatch(const std::string& fileExtension, const std::string& formatExtension);

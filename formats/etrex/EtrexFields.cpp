@@ -40,6 +40,12 @@ int ReadFixedText(const uint8_t*& cursor, uint32_t& remaining, char* field, size
 
 void SetTextField(char* field, size_t fieldSize, std::string_view text) {
     CopyCp950Field(field, fieldSize, text);
+    // EVO texts end at a line feed, so one inside a text (BaseCamp writes
+    // descriptions of several lines) would end it early and shift every field after
+    // it. No CP950 character holds the byte 0x0A but the line feed itself.
+    for (char* c = field; c < field + fieldSize && *c; ++c) {
+        if (*c == static_cast<char>(kNewline)) *c = ' ';
+    }
 }
 
 bool IsAtPrefix(const uint8_t* cursor, uint32_t remaining, const uint8_t (&id)[kPrefixIdSize]) {

@@ -27,7 +27,7 @@ void WriteNewlineText(ByteWriter& out, const char* field, size_t fieldSize);
 int ReadFixedText(const uint8_t*& cursor, uint32_t& remaining, char* field, size_t width);
 
 // Source text cut to fit a zero-terminated field, never ending in half a CP950
-// character; the rest of the field is zeroed.
+// character; the rest of the field is zeroed. Line feeds become spaces.
 void SetTextField(char* field, size_t fieldSize, std::string_view text);
 
 // WTR part markers: 16 bytes, of which only the first five identify the marker.

@@ -1,5 +1,6 @@
 #include "formats/gdb/GDBFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/FormatIds.h"
@@ -9,11 +10,11 @@
 namespace {
 
 constexpr char kGDBMagic[6] = {'M', 's', 'R', 'c', 'f', '\0'};
-constexpr char kGDBTag[10] = {'M', 'a', 'p', 'S', 'o', 'u', 'r', 'c', 'e', '\0'};
 
 // A chunk of a code-page file (version 108 or below) in the version-109 form that
-// Save writes: every text in UTF-8 and HasURL present. Without this a loaded old
-// file would be saved under a header that makes its chunks unreadable.
+// Save writes: every text in UTF-8, and the fields after Depth in their later form.
+// Without this a loaded old file would be saved under a header that makes its chunks
+// unreadable.
 std::unique_ptr<CGDBChunkWayPoint> WayPointAsUtf8(const CGDBChunkWayPoint& source) {
     auto chunk = std::make_unique<CGDBChunkWayPoint>();
     CGDBChunkWayPoint& c = *chunk;
@@ -31,14 +32,17 @@ std::unique_ptr<CGDBChunkWayPoint> WayPointAsUtf8(const CGDBChunkWayPoint& sourc
     c.Display = source.Display;
     c.Color = source.Color;
     c.Icon = source.Icon;
-    c.Opaque3 = source.Opaque3;
-    c.OpaqueText2 = platform::Cp950ToUtf8(source.OpaqueText2);
-    c.Opaque2 = source.Opaque2;
+    c.IconHigh = source.IconHigh;
+    CopyPlaceTexts(source, c, [](const std::string& text) { return platform::Cp950ToUtf8(text); });
+    c.Opaque1 = source.Opaque1;
     c.DepthDefined = source.DepthDefined;
     c.Depth = source.Depth;
-    c.Opaque7 = source.Opaque7;
-    c.URL = platform::Cp950ToUtf8(source.URL);
-    c.HasURL = c.URL.empty() ? 0 : 1;
+    // Opaque7 reads in the later form as an empty address, five bytes and an empty
+    // instruction when its first and last bytes are 0, as in every file seen.
+    std::copy(source.Opaque7.begin() + 1, source.Opaque7.begin() + 1 + c.Opaque5.size(), c.Opaque5.begin());
+    for (const std::string& url : source.URLs) {
+        if (!url.empty()) c.URLs.push_back(platform::Cp950ToUtf8(url));
+    }
     c.Category = source.Category;
     c.TempatureDefined = source.TempatureDefined;
     c.Tempature = source.Tempature;
@@ -75,8 +79,14 @@ int CGDBHeader::ReadHeader(const uint8_t*& cursor, uint32_t& remaining) {
     if (!raw44.ReadChunk(c, r) || !header44.Parse(raw44)) return 0;
     CMPSChunk raw41;
     if (!raw41.ReadChunk(c, r) || !header41.Parse(raw41)) return 0;
-    char tag[sizeof kGDBTag];
-    if (!ReadBytes(c, r, tag, sizeof tag) || std::memcmp(tag, kGDBTag, sizeof tag) != 0) return 0;
+    // The creator text is looked for in a window of its own, so that a file without
+    // one is refused rather than read as a long text running into the chunks.
+    const uint8_t* window = c;
+    uint32_t windowRemaining = r < kGDBCreatorMaxBytes ? r : kGDBCreatorMaxBytes;
+    const char* creator = nullptr;
+    if (!ReadCString(window, windowRemaining, creator)) return 0;
+    Creator = creator;
+    SkipBytes(c, r, static_cast<uint32_t>(window - c));
     cursor = c;
     remaining = r;
     return 1;
@@ -88,7 +98,8 @@ void CGDBHeader::WriteHeader(CMapSourceWriter& writer) {
     writer.Write(kGDBMagic, sizeof kGDBMagic);
     writer.WriteChunk(header44);
     writer.WriteChunk(header41);
-    writer.Write(kGDBTag, sizeof kGDBTag);
+    writer.Write(kGDBCreatorOurs, sizeof kGDBCreatorOurs);
+    Creator = kGDBCreatorOurs;
 }
 
 // ---- the format object -------------------------------------------------------------

@@ -24,13 +24,15 @@ constexpr uint16_t kGDBWriteVersion = 109;
 // The 'A' chunk version written with it.
 constexpr uint16_t kGDBWriteVersion41 = 613;
 
-// 'W': one waypoint; the layout depends on the file version (HasURL above 108).
+// 'W': one waypoint; what follows Depth depends on the file version. Up to 108:
+// Opaque7 and one URL text. Later: Address, Opaque5, Instruction, then HasURL, the
+// number of URL texts that follow (none when it is 0).
 class CGDBChunkWayPoint : public CMPSChunk {
 public:
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const override;
     int Parse(CMPSChunk& chunk, uint16_t version);
-    // Encodes the members in the version-109 layout (HasURL always present); sets
-    // isUtf8. Returns 1.
+    // Encodes the members in the version-109 layout (Opaque7 is not part of it; HasURL
+    // becomes the number of URLs); sets isUtf8. Returns 1.
     int Build();
     // The summary record: texts converted to CP950 when isUtf8, cut to the fields.
     void GetInfo(GPSWayPointInfo& info) const;
@@ -49,14 +51,23 @@ public:
     uint32_t Display = 0;
     uint32_t Color = 0;
     uint16_t Icon = 0;
-    std::array<uint8_t, 3> Opaque3{};
-    std::string OpaqueText2;
-    std::array<uint8_t, 2> Opaque2{};
+    uint16_t IconHigh = 0;  // upper half of the 4-byte symbol code; 0 in every file seen
+    std::string City;
+    std::string State;
+    std::string Facility;
+    uint8_t Opaque1 = 0;
     uint8_t DepthDefined = 0;
     double Depth = 0.0;
-    std::array<uint8_t, 7> Opaque7{};
-    uint32_t HasURL = 0;
-    std::string URL;
+    std::array<uint8_t, 7> Opaque7{};  // version 108 and below
+    // Version 109: the street address of a waypoint made from an address or a point
+    // of interest, and the instruction of a point an automatic route made ("Turn
+    // right onto ..."), as BaseCamp writes them.
+    std::string Address;
+    std::array<uint8_t, 5> Opaque5{};
+    std::string Instruction;
+    uint32_t HasURL = 0;  // version 109: the number of URL texts
+    // One text (perhaps empty) up to version 108; HasURL of them after it.
+    std::vector<std::string> URLs;
     uint16_t Category = 0;
     uint8_t TempatureDefined = 0;
     double Tempature = 0.0;
@@ -66,18 +77,19 @@ public:
 };
 
 // One decoded GDB track point; values the file leaves out are 0. (The file order is
-// Latitude, Longitude, HeightDefined, Height, TimeDefined, Time, Opaque1,
+// Latitude, Longitude, HeightDefined, Height, TimeDefined, Time, DepthDefined, Depth,
 // TempatureDefined, Tempature; here the members are grouped by size, so that the
-// million points of a large file take 32 bytes each instead of 48.)
+// million points of a large file take 40 bytes each instead of 56.)
 struct CGDBTrackPoint {
     int32_t Latitude = 0;
     int32_t Longitude = 0;
     double Height = 0.0;
+    double Depth = 0.0;
     double Tempature = 0.0;
     uint32_t Time = 0;
     uint8_t HeightDefined = 0;
     uint8_t TimeDefined = 0;
-    uint8_t Opaque1 = 0;
+    uint8_t DepthDefined = 0;
     uint8_t TempatureDefined = 0;
 };
 
@@ -112,12 +124,19 @@ public:
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 };
 
-// Magic, 'D' and 'A' chunks and the "MapSource" tag.
+// The text after the 'A' chunk names the program that wrote the file ("MapSource",
+// "BaseCamp"); every GDB file we write names MapSource.
+inline constexpr char kGDBCreatorOurs[] = "MapSource";
+// The creator text must end within this many bytes, its zero byte included.
+constexpr uint32_t kGDBCreatorMaxBytes = 64;
+
+// Magic, 'D' and 'A' chunks and the creator text.
 class CGDBHeader {
 public:
     virtual ~CGDBHeader() = default;
     int ReadHeader(const uint8_t*& cursor, uint32_t& remaining);
-    // Rebuilds the header chunks with versions 109 and 613 and writes the header.
+    // Rebuilds the header chunks with versions 109 and 613 and writes the header,
+    // naming MapSource as its creator.
     void WriteHeader(CMapSourceWriter& writer);
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 
@@ -126,6 +145,8 @@ public:
 
     CMPSChunkHeader44 header44;
     CMPSChunkHeader41 header41;
+    // As read, or the one we write.
+    std::string Creator = kGDBCreatorOurs;
 };
 
 class CGDBFile : public CGPSFile {

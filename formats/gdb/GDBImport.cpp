@@ -24,6 +24,7 @@ std::unique_ptr<CGDBChunkWayPoint> GDBWayPointFromMPS(const CMPSChunkWayPoint& s
     chunk->Name = GDBTextToUtf8(LabelledName(label, CutCp950(source.Name, kNameBeforeUtf8)));
     chunk->Description = GDBTextToUtf8(CutCp950(source.Description, kDescriptionBeforeUtf8));
     CopyWayPointValues(source, *chunk);
+    CopyPlaceTexts(source, *chunk, GDBTextToUtf8);
     if (!chunk->Build()) return nullptr;
     return chunk;
 }
@@ -51,9 +52,11 @@ std::unique_ptr<CGDBChunkWayPoint> GDBWayPointFromGDB(const CGDBChunkWayPoint& s
         std::string labelUtf8 = label ? platform::Cp950ToUtf8(label) : std::string();
         chunk->Name = LabelledName(label ? labelUtf8.c_str() : nullptr, source.Name, true);
         chunk->Description = source.Description;
+        CopyPlaceTexts(source, *chunk, [](const std::string& text) { return text; });
     } else {
         chunk->Name = GDBTextToUtf8(LabelledName(label, CutCp950(source.Name, kNameBeforeUtf8)));
         chunk->Description = GDBTextToUtf8(CutCp950(source.Description, kDescriptionBeforeUtf8));
+        CopyPlaceTexts(source, *chunk, GDBTextToUtf8);
     }
     CopyWayPointValues(source, *chunk);
     if (!chunk->Build()) return nullptr;

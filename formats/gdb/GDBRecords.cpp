@@ -5,10 +5,14 @@
 
 namespace {
 
-// Bytes of zeros MapSource puts after the last waypoint field; kept for its sake.
-constexpr size_t kWayPointPadding = 5;
-// Smallest track point: coordinates and the three flag bytes.
+// BaseCamp follows a waypoint's time with more fields (in its files a count, then
+// texts: phone numbers, country, postal code); left empty they are a zero count and
+// two empty texts. Every waypoint we write ends with these six zero bytes.
+constexpr size_t kFieldsAfterTime = 6;
+// Smallest and largest track point: coordinates and the four flags, without and
+// with the values they announce.
 constexpr uint32_t kMinTrackPointSize = 4 + 4 + 1 + 1 + 1 + 1;
+constexpr uint32_t kMaxTrackPointSize = kMinTrackPointSize + 8 + 4 + 8 + 8;
 
 // A flag byte, then its value only when the flag is set.
 template <typename T, typename Reader>
@@ -39,14 +43,14 @@ void WriteFlaggedU32(ByteWriter& out, uint8_t flag, uint32_t value) {
 int ReadTrackPoint(const uint8_t*& c, uint32_t& r, CGDBTrackPoint& p) {
     return ReadI32(c, r, p.Latitude) && ReadI32(c, r, p.Longitude) &&
            ReadFlaggedF64(c, r, p.HeightDefined, p.Height) && ReadFlaggedU32(c, r, p.TimeDefined, p.Time) &&
-           ReadU8(c, r, p.Opaque1) && ReadFlaggedF64(c, r, p.TempatureDefined, p.Tempature);
+           ReadFlaggedF64(c, r, p.DepthDefined, p.Depth) && ReadFlaggedF64(c, r, p.TempatureDefined, p.Tempature);
 }
 
 void WriteTrackPoint(ByteWriter& out, const CGDBTrackPoint& p) {
     out.i32(p.Latitude).i32(p.Longitude);
     WriteFlaggedF64(out, p.HeightDefined, p.Height);
     WriteFlaggedU32(out, p.TimeDefined, p.Time);
-    out.u8(p.Opaque1);
+    WriteFlaggedF64(out, p.DepthDefined, p.Depth);
     WriteFlaggedF64(out, p.TempatureDefined, p.Tempature);
 }
 
@@ -63,21 +67,37 @@ int CGDBChunkWayPoint::Parse(CMPSChunk& chunk, uint16_t version) {
               ReadArray(c, r, Opaque22) && ReadI32(c, r, Latitude) && ReadI32(c, r, Longitude) &&
               ReadFlaggedF64(c, r, HeightDefined, Height) && ReadText(c, r, Description) &&
               ReadFlaggedF64(c, r, WarningDefined, Warning) && ReadU32(c, r, Display) && ReadU32(c, r, Color) &&
-              ReadCode16(c, r, Icon) && ReadArray(c, r, Opaque3) && ReadText(c, r, OpaqueText2) &&
-              ReadArray(c, r, Opaque2) && ReadFlaggedF64(c, r, DepthDefined, Depth) && ReadArray(c, r, Opaque7);
+              ReadSymbolAndPlace(c, r, *this) && ReadFlaggedF64(c, r, DepthDefined, Depth);
     if (!ok) return 0;
     HasURL = 0;
-    if (isUtf8 && !ReadU32(c, r, HasURL)) return 0;
-    ok = ReadText(c, r, URL) && ReadCode16(c, r, Category) &&
-         ReadFlaggedF64(c, r, TempatureDefined, Tempature) && ReadFlaggedU32(c, r, TimeDefined, Time);
+    URLs.clear();
+    if (isUtf8) {
+        if (!ReadText(c, r, Address) || !ReadArray(c, r, Opaque5) || !ReadText(c, r, Instruction) ||
+            !ReadU32(c, r, HasURL)) {
+            return 0;
+        }
+        // Each text takes at least its zero byte, so a count the body cannot hold
+        // fails within the bytes that remain.
+        for (uint32_t i = 0; i < HasURL; ++i) {
+            if (!ReadText(c, r, URLs.emplace_back())) return 0;
+        }
+    } else {
+        if (!ReadArray(c, r, Opaque7) || !ReadText(c, r, URLs.emplace_back())) return 0;
+    }
+    ok = ReadCode16(c, r, Category) && ReadFlaggedF64(c, r, TempatureDefined, Tempature) &&
+         ReadFlaggedU32(c, r, TimeDefined, Time);
     if (!ok) return 0;
+    // What follows the time stays in the body and is written back as it was read.
     TakeBody(chunk);
     return 1;
 }
 
 int CGDBChunkWayPoint::Build() {
     ByteWriter out;
-    out.reserve(Name.size() + OpaqueText1.size() + Description.size() + OpaqueText2.size() + URL.size() + 128);
+    size_t texts = Name.size() + OpaqueText1.size() + Description.size() + City.size() + State.size() +
+                   Facility.size() + Address.size() + Instruction.size();
+    for (const std::string& url : URLs) texts += url.size() + 1;
+    out.reserve(texts + 128);
     WriteCString(out, Name.c_str());
     out.u32(Opaque4);
     WriteCString(out, OpaqueText1.c_str());
@@ -86,18 +106,19 @@ int CGDBChunkWayPoint::Build() {
     WriteFlaggedF64(out, HeightDefined, Height);
     WriteCString(out, Description.c_str());
     WriteFlaggedF64(out, WarningDefined, Warning);
-    out.u32(Display).u32(Color).u16(Icon);
-    out.raw(Opaque3.data(), Opaque3.size());
-    WriteCString(out, OpaqueText2.c_str());
-    out.raw(Opaque2.data(), Opaque2.size());
+    out.u32(Display).u32(Color);
+    WriteSymbolAndPlace(out, *this);
     WriteFlaggedF64(out, DepthDefined, Depth);
-    out.raw(Opaque7.data(), Opaque7.size());
+    WriteCString(out, Address.c_str());
+    out.raw(Opaque5.data(), Opaque5.size());
+    WriteCString(out, Instruction.c_str());
+    HasURL = static_cast<uint32_t>(URLs.size());
     out.u32(HasURL);
-    WriteCString(out, URL.c_str());
+    for (const std::string& url : URLs) WriteCString(out, url.c_str());
     out.u16(Category);
     WriteFlaggedF64(out, TempatureDefined, Tempature);
     WriteFlaggedU32(out, TimeDefined, Time);
-    out.zeros(kWayPointPadding);
+    out.zeros(kFieldsAfterTime);
     isUtf8 = 1;
     SetBody(kChunkIdWayPoint, out.take());
     return 1;
@@ -142,7 +163,7 @@ int CGDBChunkTrack::Parse(CMPSChunk& chunk, uint16_t version) {
 
 int CGDBChunkTrack::Build() {
     ByteWriter out;
-    out.reserve(Name.size() + 16 + points.size() * 32 + (URL ? URL->size() : 0));
+    out.reserve(Name.size() + 16 + points.size() * kMaxTrackPointSize + (URL ? URL->size() : 0));
     WriteCString(out, Name.c_str());
     out.u8(ShowOnGPS).u32(Color).u32(static_cast<uint32_t>(points.size()));
     for (const CGDBTrackPoint& point : points) WriteTrackPoint(out, point);

@@ -34,14 +34,17 @@ TreeItem CGDBChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
     AddOptionalFloat(tree, node, "WarningDefined", WarningDefined, "Warning", Warning);
     AddNumberLine(tree, node, "Display", Display);
     AddNumberLine(tree, node, "Color", Color);
-    AddIconLine(tree, node, Icon);
-    AddDumpLine(tree, node, "???", Opaque3.data(), Opaque3.size());
-    AddTextLine(tree, node, "???string", OpaqueText2.c_str(), utf8);
-    AddDumpLine(tree, node, "???", Opaque2.data(), Opaque2.size());
+    AddSymbolAndPlaceLines(tree, node, *this, utf8);
     AddOptionalFloat(tree, node, "DepthDefined", DepthDefined, "Depth", Depth);
-    AddDumpLine(tree, node, "???", Opaque7.data(), Opaque7.size());
-    if (isUtf8) AddNumberLine(tree, node, "HasURL", HasURL);
-    AddTextLine(tree, node, "URL", URL.c_str(), utf8);
+    if (isUtf8) {
+        AddTextLine(tree, node, "Address", Address.c_str(), utf8);
+        AddDumpLine(tree, node, "???", Opaque5.data(), Opaque5.size());
+        AddTextLine(tree, node, "Instruction", Instruction.c_str(), utf8);
+        AddNumberLine(tree, node, "HasURL", HasURL);
+    } else {
+        AddDumpLine(tree, node, "???", Opaque7.data(), Opaque7.size());
+    }
+    for (const std::string& url : URLs) AddTextLine(tree, node, "URL", url.c_str(), utf8);
     AddFormattedLine(tree, node, kShortLineBuffer, "%s = 0x%04X", "Category", Category);
     AddOptionalFloat(tree, node, "TempatureDefined", TempatureDefined, "Tempature", Tempature);
     AddNumberLine(tree, node, "TimeDefined", TimeDefined);
@@ -65,7 +68,7 @@ TreeItem CGDBChunkTrack::AddToTree(ITreeView& tree, TreeItem parent) const {
         AddOptionalFloat(tree, pointNode, "HeightDefined", point.HeightDefined, "Height", point.Height);
         AddNumberLine(tree, pointNode, "TimeDefined", point.TimeDefined);
         if (point.TimeDefined) AddTimeLine(tree, pointNode, "Time", point.Time, kFormatIdGDB);
-        AddDumpLine(tree, pointNode, "???", &point.Opaque1, 1);
+        AddOptionalFloat(tree, pointNode, "DepthDefined", point.DepthDefined, "Depth", point.Depth);
         AddOptionalFloat(tree, pointNode, "TempatureDefined", point.TempatureDefined, "Tempature", point.Tempature);
     }
     if (isUtf8) AddNumberLine(tree, node, "HasURL", HasURL);
@@ -86,7 +89,7 @@ TreeItem CGDBHeader::AddToTree(ITreeView& tree, TreeItem parent) const {
     tree.InsertItem(node, "MsRcf");
     header44.AddToTree(tree, node);
     header41.AddToTree(tree, node);
-    tree.InsertItem(node, "MapSource");
+    tree.InsertItem(node, Creator);
     tree.Expand(node);
     return node;
 }

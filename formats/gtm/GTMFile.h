@@ -133,7 +133,7 @@ public:
         GTMText Comment;
         uint16_t Icon = 0;
         uint8_t Display = 0;
-        uint32_t Date = 0;  // seconds from 1989-12-30
+        uint32_t Date = 0;  // seconds from 1989-12-31 00:00:00 UTC
         int16_t RotateX10 = 0;
         float Height = 0;  // metres
         int16_t wlayer = 0;
@@ -183,7 +183,7 @@ public:
     struct Point {
         double Latitude = 0;   // degrees
         double Longitude = 0;  // degrees
-        uint32_t Date = 0;     // seconds from 1989-12-30
+        uint32_t Date = 0;     // seconds from 1989-12-31 00:00:00 UTC
         uint8_t NewSegment = 0;
         float Height = 0;  // metres
     };
@@ -289,7 +289,7 @@ public:
     CGTMRoute routes;
 };
 
-// MPS seconds (from 1970-01-01) to GTM seconds (from 1989-12-30) by way of the UTC+8
+// MPS seconds (from 1970-01-01) to GTM seconds (from 1989-12-31) by way of the UTC+8
 // calendar date, as the import converts track point times.
 uint32_t GTMDateOfMapSourceTime(uint32_t seconds);
 

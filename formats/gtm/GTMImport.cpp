@@ -83,14 +83,15 @@ void FillName(char (&field)[kGTMNameSize], std::string_view name) {
 
 }  // namespace
 
-// MPS seconds (from 1970) to GTM seconds (from 1989-12-30) through the calendar, as
-// the UTC+8 date and time. Dates before 1990 all collapse to 1990-01-01.
+// MPS seconds (from 1970) to GTM seconds (from 1989-12-31, the day GPS TrackMaker
+// counts from, as the eTrex do) through the calendar, as the UTC+8 date and time.
+// Dates before 1990 all collapse to 1990-01-01.
 uint32_t GTMDateOfMapSourceTime(uint32_t seconds) {
     // Between 1990 and 2100 (UTC+8) the calendar round trip is a plain shift; it is
     // taken directly because a track may hold millions of points.
     constexpr uint32_t kFirstDirect = 631152000u - 8 * 3600;   // 1990-01-01 00:00 UTC+8
     constexpr uint32_t kEndDirect = 4102444800u - 8 * 3600;    // 2100-01-01 00:00 UTC+8
-    constexpr uint32_t kEpochShift = 630979200u;
+    constexpr uint32_t kEpochShift = 631065600u;  // 7304 days
     if (seconds >= kFirstDirect && seconds < kEndDirect) return seconds - kEpochShift;
     DateTimeRecord record;
     SecondsToDateTime(seconds, record, kFormatIdMPS, true);

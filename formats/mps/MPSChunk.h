@@ -14,6 +14,7 @@
 
 #include "core/ByteCursor.h"
 #include "core/Controls.h"
+#include "core/TreeLines.h"
 #include "platform/FileSystem.h"
 
 constexpr uint8_t kChunkIdHeader44 = 'D';
@@ -202,9 +203,18 @@ void CopyWayPointValues(const From& source, To& chunk) {
     chunk.Display = source.Display;
     chunk.Color = source.Color;
     chunk.Icon = source.Icon;
+    chunk.IconHigh = source.IconHigh;
     chunk.DepthDefined = source.DepthDefined;
     chunk.Depth = source.Depth;
     chunk.Opaque22 = kUserWaypointBlock;
+}
+
+// The place texts of a waypoint, each turned by convert into the target's encoding.
+template <typename From, typename To, typename Convert>
+void CopyPlaceTexts(const From& source, To& chunk, Convert convert) {
+    chunk.City = convert(source.City);
+    chunk.State = convert(source.State);
+    chunk.Facility = convert(source.Facility);
 }
 
 // The values MPS and GDB track points have in common.
@@ -226,6 +236,20 @@ TreeItem AddTrackChunkTitle(ITreeView& tree, TreeItem parent, uint32_t size, uin
                             uint32_t points);
 // The waypoint's Opaque4 dumped as the four bytes it is in the file.
 void AddOpaque4Line(ITreeView& tree, TreeItem node, uint32_t opaque4);
+// The upper half of the symbol code dumped as its two bytes.
+void AddIconHighLine(ITreeView& tree, TreeItem node, uint16_t iconHigh);
+
+// The symbol code and the place (see ReadSymbolAndPlace), the same lines in MPS and
+// GDB trees; utf8 says how the texts are held.
+template <typename WayPoint>
+void AddSymbolAndPlaceLines(ITreeView& tree, TreeItem node, const WayPoint& w, bool utf8) {
+    AddIconLine(tree, node, w.Icon);
+    AddIconHighLine(tree, node, w.IconHigh);
+    AddTextLine(tree, node, "City", w.City.c_str(), utf8);
+    AddTextLine(tree, node, "State", w.State.c_str(), utf8);
+    AddTextLine(tree, node, "Facility", w.Facility.c_str(), utf8);
+    AddDumpLine(tree, node, "???", &w.Opaque1, 1);
+}
 
 // Writes a MapSource file front to back through a buffer. Every write is checked;
 // Finish reports the outcome and deletes the partly written file when anything

@@ -40,9 +40,11 @@ public:
     uint32_t Display = 0;
     uint32_t Color = 0;
     uint16_t Icon = 0;
-    std::array<uint8_t, 3> Opaque3{};
-    std::string OpaqueText2;
-    std::array<uint8_t, 2> Opaque2{};
+    uint16_t IconHigh = 0;  // upper half of the 4-byte symbol code; 0 in every file seen
+    std::string City;
+    std::string State;
+    std::string Facility;
+    uint8_t Opaque1 = 0;
     uint8_t DepthDefined = 0;
     double Depth = 0.0;
     std::array<uint8_t, 7> Opaque7{};

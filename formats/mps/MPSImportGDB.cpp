@@ -18,11 +18,14 @@ constexpr uint16_t kWaypointIcon = 18;
 // the longest name copied as it is.
 constexpr size_t kTrackNameConvertedField = 32;
 constexpr size_t kTrackNameCopiedMax = 31;
+// Utf8ToAnsi output of a converted place text (city, state, facility), with terminator.
+constexpr size_t kPlaceTextConvertedField = 128;
 
-uint16_t MPSIconFromGDB(uint16_t icon) {
-    if (icon >= kFirstNewerGeocacheIcon && icon <= kLastNewerGeocacheIcon) return kGeocacheIcon;
-    if (icon >= kFirstIconWithoutMPSForm) return kWaypointIcon;
-    return icon;
+// code is the whole 4-byte symbol code: one with its upper half set is no MPS symbol.
+uint16_t MPSIconFromGDB(uint32_t code) {
+    if (code >= kFirstNewerGeocacheIcon && code <= kLastNewerGeocacheIcon) return kGeocacheIcon;
+    if (code >= kFirstIconWithoutMPSForm) return kWaypointIcon;
+    return static_cast<uint16_t>(code);
 }
 
 std::unique_ptr<CMPSChunkWayPoint> MPSWayPointFromGDB(const CGDBChunkWayPoint& source, const char* label) {
@@ -32,7 +35,14 @@ std::unique_ptr<CMPSChunkWayPoint> MPSWayPointFromGDB(const CGDBChunkWayPoint& s
     chunk->Name = LabelledName(label, FieldText(info.name, sizeof info.name));
     chunk->Description = FieldText(info.description, sizeof info.description);
     CopyWayPointValues(source, *chunk);
-    chunk->Icon = MPSIconFromGDB(source.Icon);
+    chunk->Icon = MPSIconFromGDB(static_cast<uint32_t>(source.IconHigh) << 16 | source.Icon);
+    chunk->IconHigh = 0;
+    if (source.isUtf8) {
+        CopyPlaceTexts(source, *chunk,
+                       [](const std::string& text) { return Utf8ToAnsi(text.c_str(), kPlaceTextConvertedField); });
+    } else {
+        CopyPlaceTexts(source, *chunk, [](const std::string& text) { return text; });
+    }
     if (!chunk->Build()) return nullptr;
     return chunk;
 }

@@ -33,8 +33,7 @@ int CMPSChunkWayPoint::Parse(CMPSChunk& chunk) {
               ReadArray(c, r, Opaque22) && ReadI32(c, r, Latitude) && ReadI32(c, r, Longitude) &&
               ReadU8(c, r, HeightDefined) && ReadF64(c, r, Height) && ReadText(c, r, Description) &&
               ReadU8(c, r, WarningDefined) && ReadF64(c, r, Warning) && ReadU32(c, r, Display) &&
-              ReadU32(c, r, Color) && ReadCode16(c, r, Icon) && ReadArray(c, r, Opaque3) &&
-              ReadText(c, r, OpaqueText2) && ReadArray(c, r, Opaque2) && ReadU8(c, r, DepthDefined) &&
+              ReadU32(c, r, Color) && ReadSymbolAndPlace(c, r, *this) && ReadU8(c, r, DepthDefined) &&
               ReadF64(c, r, Depth) && ReadArray(c, r, Opaque7);
     if (!ok) return 0;
     // Bytes after Opaque7 are kept in the body and written back as they were.
@@ -44,17 +43,16 @@ int CMPSChunkWayPoint::Parse(CMPSChunk& chunk) {
 
 int CMPSChunkWayPoint::Build() {
     ByteWriter out;
-    out.reserve(Name.size() + OpaqueText1.size() + Description.size() + OpaqueText2.size() + 87);
+    out.reserve(Name.size() + OpaqueText1.size() + Description.size() + City.size() + State.size() +
+                Facility.size() + 87);
     WriteCString(out, Name.c_str());
     out.u32(Opaque4);
     WriteCString(out, OpaqueText1.c_str());
     out.raw(Opaque22.data(), Opaque22.size());
     out.i32(Latitude).i32(Longitude).u8(HeightDefined).f64(Height);
     WriteCString(out, Description.c_str());
-    out.u8(WarningDefined).f64(Warning).u32(Display).u32(Color).u16(Icon);
-    out.raw(Opaque3.data(), Opaque3.size());
-    WriteCString(out, OpaqueText2.c_str());
-    out.raw(Opaque2.data(), Opaque2.size());
+    out.u8(WarningDefined).f64(Warning).u32(Display).u32(Color);
+    WriteSymbolAndPlace(out, *this);
     out.u8(DepthDefined).f64(Depth);
     out.raw(Opaque7.data(), Opaque7.size());
     SetBody(kChunkIdWayPoint, out.take());

@@ -52,6 +52,11 @@ void AddOpaque4Line(ITreeView& tree, TreeItem node, uint32_t opaque4) {
     AddDumpLine(tree, node, "???", bytes, sizeof bytes);
 }
 
+void AddIconHighLine(ITreeView& tree, TreeItem node, uint16_t iconHigh) {
+    uint8_t bytes[2] = {static_cast<uint8_t>(iconHigh), static_cast<uint8_t>(iconHigh >> 8)};
+    AddDumpLine(tree, node, "???", bytes, sizeof bytes);
+}
+
 // ---- shared chunk nodes ------------------------------------------------------------
 
 TreeItem CMPSChunkHeader44::AddToTree(ITreeView& tree, TreeItem parent) const {
@@ -121,10 +126,7 @@ TreeItem CMPSChunkWayPoint::AddToTree(ITreeView& tree, TreeItem parent) const {
     AddFloatLine(tree, node, static_cast<float>(Warning), "Warning");
     AddNumberLine(tree, node, "Display", Display);
     AddNumberLine(tree, node, "Color", Color);
-    AddIconLine(tree, node, Icon);
-    AddDumpLine(tree, node, "???", Opaque3.data(), Opaque3.size());
-    AddRawTextLine(tree, node, "???string", OpaqueText2.c_str());
-    AddDumpLine(tree, node, "???", Opaque2.data(), Opaque2.size());
+    AddSymbolAndPlaceLines(tree, node, *this, false);
     AddNumberLine(tree, node, "DepthDefined", DepthDefined);
     AddFloatLine(tree, node, static_cast<float>(Depth), "Depth");
     AddDumpLine(tree, node, "???", Opaque7.data(), Opaque7.size());

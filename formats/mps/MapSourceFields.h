@@ -20,3 +20,24 @@ int ReadArray(const uint8_t*& cursor, uint32_t& remaining, std::array<uint8_t, N
 
 // A 16-bit code (symbol, category) stored signed in the file and kept unsigned.
 int ReadCode16(const uint8_t*& cursor, uint32_t& remaining, uint16_t& code);
+
+// What follows Color in MPS and GDB waypoints alike: the symbol code in four bytes
+// (Icon, then IconHigh, which is 0 in every file seen), the place a waypoint made
+// from a map point carries (City, State, Facility) and one byte not interpreted
+// (Opaque1).
+// WayPoint is CMPSChunkWayPoint or CGDBChunkWayPoint.
+template <typename WayPoint>
+int ReadSymbolAndPlace(const uint8_t*& cursor, uint32_t& remaining, WayPoint& w) {
+    return ReadCode16(cursor, remaining, w.Icon) && ReadU16(cursor, remaining, w.IconHigh) &&
+           ReadText(cursor, remaining, w.City) && ReadText(cursor, remaining, w.State) &&
+           ReadText(cursor, remaining, w.Facility) && ReadU8(cursor, remaining, w.Opaque1);
+}
+
+template <typename WayPoint>
+void WriteSymbolAndPlace(ByteWriter& out, const WayPoint& w) {
+    out.u16(w.Icon).u16(w.IconHigh);
+    WriteCString(out, w.City.c_str());
+    WriteCString(out, w.State.c_str());
+    WriteCString(out, w.Facility.c_str());
+    out.u8(w.Opaque1);
+}

@@ -108,29 +108,40 @@ TEST_F(BatchConvertTest, AnOutputHeldByAnotherOpenerCountsAsAbsentAndFailsToSave
     EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.gdb...失敗!");
 }
 
-TEST_F(BatchConvertTest, ReplacesEveryOccurrenceOfTheExtensionCaseSensitively) {
-    WriteFake("mps_trip.mps", kFormatIdMPS, {"A"});
+TEST_F(BatchConvertTest, OutputNamesReplaceOnlyTheExtensionWhateverItsCase) {
+    WriteFake("gdb-sample.gdb", kFormatIdGDB, {"A"});
     WriteFake("TRIP.MPS", kFormatIdMPS, {"B"});
+    WriteFake("mps_trip.mps", kFormatIdMPS, {"C"});
 
-    EXPECT_TRUE(Run({"mps_trip.mps", "TRIP.MPS"}, kGdb));
+    EXPECT_TRUE(Run({"gdb-sample.gdb", "TRIP.MPS", "mps_trip.mps"}, kGpx));
 
     std::string p = dir.Path();
-    EXPECT_EQ(log.Text(), p + "mps_trip.mps...轉檔...gdb_trip.gdb...成功!\r\n" +
-                              p + "TRIP.MPS...轉檔...TRIP.MPS...檔案已存在, 省略!\r\n");
+    EXPECT_EQ(log.Text(), p + "gdb-sample.gdb...轉檔...gdb-sample.gpx...成功!\r\n" +
+                              p + "TRIP.MPS...轉檔...TRIP.gpx...成功!\r\n" +
+                              p + "mps_trip.mps...轉檔...mps_trip.gpx...成功!\r\n");
+    EXPECT_TRUE(FileExists(dir.File("TRIP.gpx")));
+
+    // Into its own format a file keeps its name, case and all: beside itself it is
+    // skipped, not written again as TRIP.mps.
+    log = StringLog();
+    EXPECT_TRUE(Run({"TRIP.MPS"}, kMps));
+    EXPECT_EQ(log.Text(), p + "TRIP.MPS...轉檔...TRIP.MPS...檔案已存在, 省略!\r\n");
+    EXPECT_FALSE(FileExists(dir.File("TRIP.mps")));
 }
 
 TEST_F(BatchConvertTest, WritesIntoANewFolderAndStoresTheSettings) {
     WriteFake("TRIP.MPS", kFormatIdMPS, {"A"});
     WriteFake("a.mps", kFormatIdMPS, {"B"});
 
-    // Same-format files go through an intermediate (MPS to MPS through GDB), and a
-    // GDB file named TRIP.MPS is found by probing on read-back.
     EXPECT_TRUE(Run({"TRIP.MPS", "a.mps"}, kGdb, true, "Out"));
-    EXPECT_TRUE(FileExists(dir.File("Out/TRIP.MPS")));
+    EXPECT_TRUE(FileExists(dir.File("Out/TRIP.gdb")));
+    EXPECT_FALSE(FileExists(dir.File("Out/TRIP.MPS")));
     EXPECT_TRUE(FileExists(dir.File("Out/a.gdb")));
     EXPECT_EQ(settings.values["Dialog/CreateNewFolder"], "1");
     EXPECT_EQ(settings.values["Dialog/NewFolderName"], "Out");
 
+    // A same-format file keeps its name and goes through an intermediate (MPS to
+    // MPS through GDB).
     log = StringLog();
     EXPECT_TRUE(Run({"a.mps"}, kMps, true, "Out"));
     EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.mps...成功!\r\n");
@@ -164,6 +175,27 @@ TEST(OutputFolder, FollowsTheNewFolderRules) {
         {"empty_name_means_none", true, "", "/gps/"},
     };
     for (const Case& c : cases) EXPECT_EQ(OutputFolder("/gps/", c.flag, c.folderName), c.expected) << c.name;
+}
+
+TEST(OutputFileName, ReplacesTheExtensionAfterTheLastDot) {
+    struct Case {
+        const char* name;
+        std::string file, source, target;
+        std::string expected;
+    } cases[] = {
+        {"extension_only_at_the_end", "gdb-sample.gdb", "gdb", "gpx", "gdb-sample.gpx"},
+        {"upper_case_extension", "TRIP.MPS", "mps", "gdb", "TRIP.gdb"},
+        {"mixed_case_extension", "Trip.Mps", "mps", "gtm", "Trip.gtm"},
+        {"extension_inside_the_name_kept", "mps_trip.v2.mps", "mps", "gdb", "mps_trip.v2.gdb"},
+        {"same_format_keeps_the_name", "a.mps", "mps", "mps", "a.mps"},
+        {"same_format_keeps_the_case", "TRIP.MPS", "mps", "mps", "TRIP.MPS"},
+        {"name_with_the_target_extension_kept", "trip.mps", "gdb", "mps", "trip.mps"},
+        {"chinese_name", "台北.mps", "mps", "gtm", "台北.gtm"},
+        {"no_dot_gets_the_extension", "TRIP", "mps", "gdb", "TRIP.gdb"},
+        {"another_extension_kept_whole", "trip.dat", "gdb", "gpx", "trip.dat.gpx"},
+        {"source_extension_not_last", "trip.mps.bak", "mps", "gdb", "trip.mps.bak.gdb"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OutputFileName(c.file, c.source, c.target), c.expected) << c.name;
 }
 
 TEST(ReplaceAll, ReplacesEveryOccurrenceOnCharacterBoundaries) {

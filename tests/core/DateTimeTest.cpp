@@ -37,8 +37,12 @@ TEST(SecondsToDateTime, UsesEachFormatsEpoch) {
         {"gdb_2000_leap_day", 951782400, kFormatIdGDB, false, {2000, 2, 29, 0, 0, 0}},
         {"mps_evening_rolls_to_next_day", 57600, kFormatIdMPS, true, {1970, 1, 2, 0, 0, 0}},
         {"gdb_last_day_of_2000", 978220800, kFormatIdGDB, false, {2000, 12, 31, 0, 0, 0}},
-        {"gtm_below_two_days_not_reduced", 172799, kFormatIdGTM, false, {1990, 1, 2, 23, 59, 59}},
-        {"gtm_two_days", 172800, kFormatIdGTM, false, {1990, 1, 1, 0, 0, 0}},
+        // GPS TrackMaker counts from the same day as the eTrex, 1989-12-31.
+        {"gtm_epoch_day_shown_as_first_of_1990", 0, kFormatIdGTM, false, {1990, 1, 1, 0, 0, 0}},
+        {"gtm_one_day", 86400, kFormatIdGTM, false, {1990, 1, 1, 0, 0, 0}},
+        {"gtm_two_days", 172800, kFormatIdGTM, false, {1990, 1, 2, 0, 0, 0}},
+        // The first waypoint of a file GPS TrackMaker wrote: 2009-12-18 17:32:41 UTC.
+        {"gtm_time_written_by_gps_trackmaker", 630091961, kFormatIdGTM, false, {2009, 12, 18, 17, 32, 41}},
         {"other_id_counts_from_1990", 0, kFormatIdGPX, false, {1990, 1, 1, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -69,7 +73,8 @@ TEST(DateTimeToSeconds, ReadsTheRecordAsUtc8) {
         {"mps_zero", {1970, 1, 1, 8, 0, 0}, kFormatIdMPS, 0},
         {"mps_before_epoch_wraps", {1970, 1, 1, 0, 0, 0}, kFormatIdMPS, 4294938496u},
         {"gdb_leap_day", {2000, 2, 29, 8, 0, 0}, kFormatIdGDB, 951782400},
-        {"gtm_first_day", {1990, 1, 1, 8, 0, 0}, kFormatIdGTM, 172800},
+        {"gtm_first_day", {1990, 1, 1, 8, 0, 0}, kFormatIdGTM, 86400},
+        {"gtm_time_written_by_gps_trackmaker", {2009, 12, 19, 1, 32, 41}, kFormatIdGTM, 630091961},
     };
     for (const Case& c : cases) {
         DateTimeRecord record{};
@@ -92,7 +97,7 @@ TEST(DateTimeConversion, ChangingFormatsShiftsOnlyTheEpoch) {
     } cases[] = {
         {kFormatIdMPS, kFormatIdEVO, -631065600},
         {kFormatIdEVO, kFormatIdMPS, 631065600},
-        {kFormatIdMPS, kFormatIdGTM, -630979200},
+        {kFormatIdMPS, kFormatIdGTM, -631065600},
     };
     for (const Case& c : cases) {
         for (uint32_t seconds : {700000000u, 951782400u, 1234567890u, 1700000000u}) {

@@ -1,11 +1,29 @@
 #include "support/DamageTests.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <memory>
 
-#include "core/MemoryControls.h"
+#include "core/Controls.h"
 #include "support/TestFiles.h"
 
 namespace {
+
+// Takes the lines of a tree and keeps only their number, checking that each names a
+// parent it was given. Formatting the lines is what the exercise runs; keeping the
+// thousands of lines of every copy made it slow for no check.
+class CountingTreeView : public ITreeView {
+public:
+    TreeItem InsertItem(TreeItem parent, const std::string&) override {
+        EXPECT_LE(parent, items_) << "a tree line under a parent never inserted";
+        return ++items_;
+    }
+    void Expand(TreeItem item) override { EXPECT_LE(item, items_) << "an item never inserted is expanded"; }
+
+private:
+    TreeItem items_ = 0;
+};
 
 // Touches everything a loaded object hands out, so that a bad count or index made
 // while reading shows up here under the sanitizers.
@@ -23,11 +41,14 @@ void UseLoadedObject(const CGPSFile& file) {
     file.GetTrackPointCount();
     file.GetRouteCount();
     file.GetMapCount();
-    MemoryTreeView tree;
+    CountingTreeView tree;
     file.FillTree(tree);
 }
 
 bool LoadVariant(const CGPSFile& prototype, const std::string& path, const std::vector<uint8_t>& bytes) {
+    // A new file each time: rewriting one in place makes some file systems (ext4)
+    // flush it to disk on every close, which made the exercise wait on the disk.
+    std::remove(path.c_str());
     WriteFile(path, bytes);
     int recognised = 0;
     std::unique_ptr<CGPSFile> file = prototype.Load(path, recognised);

@@ -197,6 +197,30 @@ TEST(EVOImport, FromMPSWayPointFields) {
     EXPECT_EQ(r.Depth, 2.5f);
 }
 
+// A description of several lines, as BaseCamp writes them, must not end its field
+// early: the line feed would be read as the end of the text and shift every
+// field and waypoint after it.
+TEST(EVOImport, LineBreaksInTextsBecomeSpaces) {
+    CMPSFile mps;
+    MpsWpt first;
+    first.name = "ADDR";
+    first.description = "1 Main St\nHarbor, ME";
+    MpsWpt second;
+    second.name = "NEXT";
+    AddMpsWayPoint(mps, first);
+    AddMpsWayPoint(mps, second);
+    CEVOFile evo;
+    ASSERT_EQ(evo.ImportFrom(mps), 1);
+    EXPECT_EQ(Text(evo.wayPoints.records.at(0).Description, 32), "1 Main St Harbor, ME");
+    int recognised = 0;
+    auto back = LoadAs<CEVOFile>(CEVOFile(), SavedBytes(evo, "evo"), "evo", recognised);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->wayPoints.records.size(), 2u);
+    EXPECT_EQ(Text(back->wayPoints.records[0].Description, 32), "1 Main St Harbor, ME");
+    EXPECT_EQ(Text(back->wayPoints.records[1].Name, 32), "NEXT");
+    EXPECT_EQ(back->wayPoints.records[1].Latitude, 0x0A0B0C0D);
+}
+
 TEST(EVOImport, FromMPSTrackTimesAndSegments) {
     CMPSFile mps;
     AddMpsTrack(mps, "RIDE", {631152000u, 0xFFFFFFFFu, 631152000u + 3600u});

@@ -63,12 +63,16 @@ TEST(GDBTree, Version109FileShowsSetValuesAndConvertedNames) {
         "      Display = 1",
         "      Color = 0",
         "      Icon = 航點 (0x0012)",
-        "      ??? = 00 00 00 ",
-        "      ???string = ",
         "      ??? = 00 00 ",
+        "      City = ",
+        "      State = ",
+        "      Facility = ",
+        "      ??? = 00 ",
         "      DepthDefined = 1",
         "      Depth = 2.500000",
-        "      ??? = 00 00 00 00 00 00 00 ",
+        "      Address = ",
+        "      ??? = 00 00 00 00 00 ",
+        "      Instruction = ",
         "      HasURL = 1",
         "      URL = u",
         "      Category = 0x0005",
@@ -91,7 +95,7 @@ TEST(GDBTree, Version109FileShowsSetValuesAndConvertedNames) {
         "        Height = 3.000000",
         "        TimeDefined = 1",
         "        Time = 0x00015180 (08:00:00, 1970/1/2)",
-        "        ??? = 00 ",
+        "        DepthDefined = 0",
         "        TempatureDefined = 1",
         "        Tempature = 20.500000",
         "      Point 2",
@@ -99,7 +103,7 @@ TEST(GDBTree, Version109FileShowsSetValuesAndConvertedNames) {
         "        Longitude = 360.00000 (0xFFFFFFFE)",
         "        HeightDefined = 0",
         "        TimeDefined = 0",
-        "        ??? = 00 ",
+        "        DepthDefined = 0",
         "        TempatureDefined = 0",
         "      HasURL = 0",
         "  Map part",
@@ -128,6 +132,35 @@ TEST(GDBTree, Version108FileHasNoHasURLLines) {
     EXPECT_TRUE(HasLine(lines, "      TimeDefined = 0"));
     EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Time = ") != std::string::npos; }));
     EXPECT_TRUE(HasLine(lines, "      URL = "));  // the track's URL text, present in a 108 file
+}
+
+TEST(GDBTree, HeaderShowsTheCreatorText) {
+    Bytes file = Bytes().raw("MsRcf").u8(0).raw(HeaderChunks(109, 408)).cstr("BaseCamp");
+    TempDir dir;
+    auto gdb = LoadAs<CGDBFile>(dir, file);
+    ASSERT_NE(gdb, nullptr);
+    std::vector<std::string> lines = TreeLinesUtf8(*gdb);
+    const std::vector<std::string> header(lines.begin() + 1, lines.begin() + 11);
+    EXPECT_EQ(Joined(header), Joined({"  Header part", "    MsRcf", "    Header1 size=2, ID=68", "      Version = 6.13",
+                                      "    Header2 size=8, ID=65", "      Version = 4.8", "      SQA", "      ", "      ",
+                                      "    BaseCamp"}));
+}
+
+TEST(GDBTree, Version109WaypointShowsAddressInstructionAndEveryUrl) {
+    GdbWayPointFields f;
+    f.address = "411 Route 1";
+    f.instruction = "Turn right onto Us1";
+    f.url = "http://a";
+    Bytes file = GdbHeader(109).raw(MapSourceChunk('W', GdbWayPointBody(109, f)));
+    TempDir dir;
+    auto gdb = LoadAs<CGDBFile>(dir, file);
+    ASSERT_NE(gdb, nullptr);
+    std::vector<std::string> lines = TreeLinesUtf8(*gdb);
+    auto depth = std::find(lines.begin(), lines.end(), "      DepthDefined = 0");
+    ASSERT_NE(depth, lines.end());
+    EXPECT_EQ(Joined(std::vector<std::string>(depth + 1, depth + 6)),
+              Joined({"      Address = 411 Route 1", "      ??? = 00 00 00 00 00 ",
+                      "      Instruction = Turn right onto Us1", "      HasURL = 1", "      URL = http://a"}));
 }
 
 TEST(GDBTree, ImportedWaypointShowsHasURLZero) {

@@ -42,6 +42,18 @@ TEST(GDBSave, NewObjectWritesTheHeaderAndTheMapSetChunk) {
     EXPECT_EQ(Hex(ReadFile(dir.File("empty.gdb"))), Hex(expected));
 }
 
+TEST(GDBSave, NamesMapSourceAsCreatorWhoeverWroteTheFile) {
+    TempDir dir;
+    Bytes baseCamp = Bytes().raw("MsRcf").u8(0).raw(HeaderChunks(109, 613)).cstr("BaseCamp");
+    auto gdb = LoadAs<CGDBFile>(dir, baseCamp);
+    ASSERT_NE(gdb, nullptr);
+    ASSERT_EQ(gdb->Save(dir.File("again.gdb")), 1);
+    std::vector<uint8_t> expected = kNewGdbHeader;
+    expected.insert(expected.end(), kMapSetChunkBytes.begin(), kMapSetChunkBytes.end());
+    EXPECT_EQ(Hex(ReadFile(dir.File("again.gdb"))), Hex(expected));
+    EXPECT_EQ(gdb->Header().Creator, "MapSource");
+}
+
 TEST(GDBSave, FailedWriteDeletesThePartialFile) {
     TempDir dir;
     auto mps = MpsWith(dir, {MapSourceChunk('W', MpsWayPointBody())});
@@ -86,14 +98,15 @@ TEST(GDBImport, MpsWaypointBecomesAChunkWithoutItsUnsetValues) {
 
     GdbWayPointFields expected;  // name A, no height, no depth, HasURL 0, TimeDefined 0
     expected.hasHeight = false;
+    // Six zero bytes close every waypoint we write: the empty fields after the time.
     const CGDBChunkWayPoint& a = gdb.WayPointList().At(0);
-    EXPECT_EQ(Hex(a.body), Hex(Bytes().raw(GdbWayPointBody(109, expected)).fill(0, 5)));
+    EXPECT_EQ(Hex(a.body), Hex(Bytes().raw(GdbWayPointBody(109, expected)).fill(0, 6)));
     EXPECT_EQ(a.isUtf8, 1);
 
     GdbWayPointFields expectedMarker;
     expectedMarker.name = "B";
     expectedMarker.height = 1.0e25;  // the marker is written unchanged
-    EXPECT_EQ(Hex(gdb.WayPointList().At(1).body), Hex(Bytes().raw(GdbWayPointBody(109, expectedMarker)).fill(0, 5)));
+    EXPECT_EQ(Hex(gdb.WayPointList().At(1).body), Hex(Bytes().raw(GdbWayPointBody(109, expectedMarker)).fill(0, 6)));
 }
 
 TEST(GDBImport, MpsTrackPointsWriteTimesOnlyWhenDefined) {
@@ -266,7 +279,7 @@ TEST(GDBSave, LoadedCodePageFileIsSavedReadableInUtf8) {
     EXPECT_EQ(back->Header().Version(), 109);
     const CGDBChunkWayPoint& w = back->WayPointList().At(0);
     EXPECT_EQ(w.Name, kTaipeiUtf8);
-    EXPECT_EQ(w.URL, "http://x");
+    EXPECT_EQ(w.URLs, std::vector<std::string>{"http://x"});
     EXPECT_EQ(w.HasURL, 1u);
     EXPECT_EQ(w.Height, 12.5);
     EXPECT_EQ(w.Description, fields.description);

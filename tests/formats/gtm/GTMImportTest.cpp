@@ -11,6 +11,7 @@
 #include "formats/gtm/GTMFile.h"
 #include "formats/mps/MPSFile.h"
 #include "support/TestFiles.h"
+#include "support/TreeText.h"
 
 namespace {
 
@@ -244,10 +245,11 @@ TEST(GTMImport, TrackPointDates) {
         uint32_t gtm;
     };
     const Case cases[] = {
-        {631152000, 172800},              // 1990-01-01 00:00:00 UTC
-        {0, 172800},                      // before 1990: no years to add
-        {631152000 - 28800, 172800 - 28800},  // 1990-01-01 00:00 in UTC+8
-        {1000000000, 1000000000 - 630979200},
+        // GTM counts from 1989-12-31 00:00:00 UTC.
+        {631152000, 86400},               // 1990-01-01 00:00:00 UTC
+        {0, 86400},                       // before 1990: no years to add
+        {631152000 - 28800, 86400 - 28800},  // 1990-01-01 00:00 in UTC+8
+        {1000000000, 1000000000 - 631065600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mps);
@@ -272,8 +274,8 @@ TEST(GTMImport, TrackPointDates) {
     CMPSFile mps;
     AddTrack(mps, "t", {Point(0, 0, 631152000), Point(0, 0, 0)});
     std::unique_ptr<CGTMFile> gtm = Import(mps);
-    EXPECT_EQ(gtm->trackLog.At(0).Date, 172800u);
-    EXPECT_EQ(gtm->trackLog.At(1).Date, 172800u);
+    EXPECT_EQ(gtm->trackLog.At(0).Date, 86400u);
+    EXPECT_EQ(gtm->trackLog.At(1).Date, 86400u);
 }
 
 TEST(GTMImport, BoundsCoverTrackPointsOnly) {
@@ -387,10 +389,24 @@ TEST(GTMImport, WrittenFileReadsBack) {
     EXPECT_NEAR(records[0].latitude, a.latitude, 1);
     EXPECT_NEAR(records[0].longitude, a.longitude, 1);
     const CGTMFile& loaded = dynamic_cast<const CGTMFile&>(*back);
-    EXPECT_EQ(loaded.trackLog.At(0).Date, 1700000000u - 630979200u);
+    EXPECT_EQ(loaded.trackLog.At(0).Date, 1700000000u - 631065600u);
     EXPECT_EQ(loaded.header.Version, 211);
     EXPECT_EQ(loaded.gridDatum.Grid, 13);
     EXPECT_EQ(loaded.gridDatum.Datum, 217);
+}
+
+// GPS TrackMaker, and every other program that reads its files, counts from
+// 1989-12-31 00:00:00 UTC: a time written here must come back as the same instant.
+TEST(GTMImport, WrittenTimesCountFromTheLastDayOf1989) {
+    constexpr uint32_t kMpsTime = 1261157561;  // 2009-12-18 17:32:41 UTC
+    constexpr uint32_t kGtmTime = 630091961;   // the same instant, as GPS TrackMaker stores it
+    CMPSFile mps;
+    AddTrack(mps, "walk", {Point(0, 0, kMpsTime)});
+    std::unique_ptr<CGPSFile> back = SaveAndLoad(*Import(mps));
+    ASSERT_TRUE(back);
+    const CGTMFile& loaded = dynamic_cast<const CGTMFile&>(*back);
+    EXPECT_EQ(loaded.trackLog.At(0).Date, kGtmTime);
+    EXPECT_TRUE(HasLine(TreeLines(*back), "      Date = 0x258E70B9 (01:32:41, 2009/12/19)"));
 }
 
 // A PString16 holds 65535 bytes at most: a longer comment is cut before the character

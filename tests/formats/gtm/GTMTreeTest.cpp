@@ -104,6 +104,7 @@ TEST(GTMTree, WayPointItems) {
     Bytes bytes = Bytes()
                       .raw(GtmHeader(n))
                       .raw(GtmGridDatum())
+                      // Two days after the epoch, 1989-12-31.
                       .raw(GtmWayPoint(25.5, 121.25, "PEAK      ", "top", 48, 1234.9f, 172800))
                       .raw(GtmWayPoint(0, 0, "LOW       ", "", 300, -5.7f, 0xFFFFFFFF))
                       .raw(GtmWayPoint(0, 0, "LETTER    ", "", 128))
@@ -120,7 +121,7 @@ TEST(GTMTree, WayPointItems) {
         "Comment = top",
         "Icon = Waypoint (0x0030)",
         "Display = 1",
-        "Date = 0x0002A300 (08:00:00, 1990/1/1)",
+        "Date = 0x0002A300 (08:00:00, 1990/1/2)",
         "RotateX10 = 0",
         "Height = 1234.900024",
         "wlayer = 0",
@@ -151,7 +152,7 @@ TEST(GTMTree, TrackLogShowsPointsDirectlyUnderThePart) {
                                                "Point 3", "Point 4", "Point 5"};
     EXPECT_EQ(log, expected);
     const std::vector<std::string> point = {"Latitude = 1.000000", "Longitude = 2.000000",
-                                            "Date = 0x0002A300 (08:00:00, 1990/1/1)", "NewSegment = 1",
+                                            "Date = 0x0002A300 (08:00:00, 1990/1/2)", "NewSegment = 1",
                                             "Height = 3.500000"};
     EXPECT_EQ(ChildrenOf(tree, "Point 4"), point);
     const std::vector<std::string> style = {"Name = (null)", "Type = 2", "Color = 0x000000FF",

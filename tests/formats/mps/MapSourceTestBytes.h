@@ -38,6 +38,10 @@ struct MpsWayPointFields {
     double height = 12.5;
     std::string description;
     uint16_t icon = 18;
+    uint16_t iconHigh = 0;  // upper half of the 4-byte symbol code
+    std::string city;
+    std::string state;
+    std::string facility;
     double depth = 1.0e25;
 };
 
@@ -58,9 +62,11 @@ inline Bytes MpsWayPointBody(const MpsWayPointFields& f = {}) {
         .u32(1)
         .u32(0)
         .u16(f.icon)
-        .fill(0, 3)
-        .cstr("")
-        .fill(0, 2)
+        .u16(f.iconHigh)
+        .cstr(f.city)
+        .cstr(f.state)
+        .cstr(f.facility)
+        .u8(0)
         .u8(0)
         .f64(f.depth)
         .fill(0, 7);
@@ -88,27 +94,39 @@ struct GdbWayPointFields {
     double height = 12.5;
     std::string description;
     uint16_t icon = 18;
+    uint16_t iconHigh = 0;
+    std::string city;
+    std::string state;
+    std::string facility;
     bool hasDepth = false;
     double depth = 0.0;
-    std::string url;
+    std::string address;      // version 109
+    std::string instruction;  // version 109
+    std::string url;          // version 109: written only when not empty
     uint16_t category = 0;
     bool hasTime = false;
     uint32_t time = 0;
 };
 
 // The body of a GDB 'W' chunk in the layout of the given version; optional values
-// present only when set.
+// present only when set. It ends with TimeDefined (and the time).
 inline Bytes GdbWayPointBody(uint16_t version, const GdbWayPointFields& f = {}) {
     Bytes body;
     body.cstr(f.name).u32(0).cstr("").raw(UserWaypointBlock()).i32(f.latitude).i32(f.longitude);
     body.u8(f.hasHeight ? 1 : 0);
     if (f.hasHeight) body.f64(f.height);
-    body.cstr(f.description).u8(0).u32(1).u32(0).u16(f.icon).fill(0, 3).cstr("").fill(0, 2);
+    body.cstr(f.description).u8(0).u32(1).u32(0);
+    body.u16(f.icon).u16(f.iconHigh).cstr(f.city).cstr(f.state).cstr(f.facility).u8(0);
     body.u8(f.hasDepth ? 1 : 0);
     if (f.hasDepth) body.f64(f.depth);
-    body.fill(0, 7);
-    if (version > 108) body.u32(f.url.empty() ? 0 : 1);
-    body.cstr(f.url).u16(f.category).u8(0).u8(f.hasTime ? 1 : 0);
+    if (version > 108) {
+        body.cstr(f.address).fill(0, 5).cstr(f.instruction);
+        body.u32(f.url.empty() ? 0 : 1);  // HasURL: the number of URL texts
+        if (!f.url.empty()) body.cstr(f.url);
+    } else {
+        body.fill(0, 7).cstr(f.url);
+    }
+    body.u16(f.category).u8(0).u8(f.hasTime ? 1 : 0);
     if (f.hasTime) body.u32(f.time);
     return body;
 }
@@ -122,6 +140,8 @@ struct GdbPointFields {
     uint32_t time = 0;
     bool hasTempature = false;
     double tempature = 0.0;
+    bool hasDepth = false;
+    double depth = 0.0;
 };
 
 inline Bytes GdbPoint(const GdbPointFields& p) {
@@ -130,7 +150,9 @@ inline Bytes GdbPoint(const GdbPointFields& p) {
     if (p.hasHeight) b.f64(p.height);
     b.u8(p.hasTime ? 1 : 0);
     if (p.hasTime) b.u32(p.time);
-    b.u8(0).u8(p.hasTempature ? 1 : 0);
+    b.u8(p.hasDepth ? 1 : 0);
+    if (p.hasDepth) b.f64(p.depth);
+    b.u8(p.hasTempature ? 1 : 0);
     if (p.hasTempature) b.f64(p.tempature);
     return b;
 }
