@@ -50,7 +50,8 @@ constexpr ControlTemplate kWayfoldDialogControls[] = {
     {kIdcTargetFormat, K::DropDownList, "", 178, 33, 158, 62, kStyleNone, kTargetWidth},
     {kIdcCreateNewFolder, K::CheckBox, "放置於新建目錄中:", 180, 51, 73, 10, kStyleNone, kRightOfSource},
     {kIdcNewFolderName, K::Edit, "", 258, 49, 79, 14, kStyleNone, kTargetWidth},
-    {kIdcBatchProgress, K::ProgressBar, "", 178, 108, 158, 12, kStyleNone, kTargetWidth},
+    // Shown from the start of a batch until other files are chosen.
+    {kIdcBatchProgress, K::ProgressBar, "", 178, 108, 158, 12, kStyleHidden, kTargetWidth},
     {kIdcBatchConvert, K::PushButton, "批次轉檔...", 174, 135, 170, 22, kStyleDisabled, kTargetWidth},
     {kIdcLog, K::MultiLineEdit, "", 174, 161, 170, 106, kStyleReadOnly | kStyleVScroll, {2, 0, 4, 4}},
 };

@@ -299,7 +299,7 @@ void CWayfoldDlg::ShowChosenFiles(std::vector<std::string> names) {
     fileCountLabel_->setText(Number(fileCount_));
     SelectFirstFile();
     log_->clear();
-    progress_->reset();
+    progress_->hide();
     OnFileSelChange();
     UpdateToolActions();
 }
@@ -396,6 +396,7 @@ void CWayfoldDlg::OnBatchConvert() {
         progress_->setRange(0, std::max<int>(1, static_cast<int>(names.size()) * kStepsPerFile));
         progress_->setValue(0);
         progress_->setFormat(ProgressText(0, names.size()));
+        progress_->show();
         bool ranToEnd = BatchConvert(*manager_, sourceFolder, names, targetIndex, createNewFolder, newFolderName,
                                      sink, settings_, this);
         if (ranToEnd) {

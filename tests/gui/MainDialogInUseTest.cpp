@@ -196,6 +196,7 @@ TEST_F(MainDialogInUseTest, ABatchDisablesTheControlsShowsABusyCursorAndProgress
     Choose(paths);
     SelectTarget("gdb");
     ShowActive();
+    EXPECT_FALSE(Progress()->isVisible()) << "no batch yet";
 
     struct Seen {
         bool anyInputEnabled;
@@ -240,6 +241,11 @@ TEST_F(MainDialogInUseTest, ABatchDisablesTheControlsShowsABusyCursorAndProgress
     for (int id : inputs) EXPECT_TRUE(Control<QWidget>(id)->isEnabled()) << id;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(LogLines().size(), 4u);
+
+    // The bar shows how the last batch ended until other files are chosen.
+    EXPECT_TRUE(Progress()->isVisible());
+    Choose({paths[0]});
+    EXPECT_FALSE(Progress()->isVisible());
 }
 
 TEST_F(MainDialogInUseTest, ACloseDuringABatchClosesOnceWhenItHasEnded) {
