@@ -58,6 +58,26 @@ std::string ExtensionWithDot(const std::string& name) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+// The paths of a drop that the dialog takes: local files, all in one folder, as the
+// open-file dialog allows; otherwise none.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    std::vector<std::string> paths;
+    QString folder;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        QFileInfo info(url.toLocalFile());
+        if (!info.isFile()) return {};
+        if (paths.empty()) {
+            folder = info.absolutePath();
+        } else if (info.absolutePath() != folder) {
+            return {};
+        }
+        paths.push_back(info.absoluteFilePath().toStdString());
+    }
+    return paths;
+}
+
 }  // namespace
 
 // For as long as a batch runs: every control that takes input is disabled (so that
@@ -66,7 +86,7 @@ std::string ExtensionWithDot(const std::string& name) {
 // stays readable and scrollable, without its context menu.
 class CWayfoldDlg::BatchScope {
 public:
-    explicit BatchScope(CWayfoldDlg& dialog) : dialog_(dialog) {
+    explicit BatchScope(CWayfoldDlg& dialog) : dialog_(dialog), focus_(QApplication::focusWidget()) {
         dialog_.batchRunning_ = true;
         for (QWidget* child : dialog_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child->isWindow() || child == dialog_.log_ || child->focusPolicy() == Qt::NoFocus) continue;
@@ -89,12 +109,15 @@ public:
         dialog_.batchRunning_ = false;
         if (dialog_.aboutAction_) dialog_.aboutAction_->setEnabled(true);
         dialog_.UpdateToolActions();
+        // Disabling moved the keyboard focus away; give it back where it was.
+        if (focus_) focus_->setFocus();
     }
     BatchScope(const BatchScope&) = delete;
     BatchScope& operator=(const BatchScope&) = delete;
 
 private:
     CWayfoldDlg& dialog_;
+    QPointer<QWidget> focus_;
     std::vector<QPointer<QWidget>> disabled_;
 };
 
@@ -241,24 +264,6 @@ void CWayfoldDlg::TakeChosenFiles(const std::vector<std::string>& paths) {
         ++fileCount_;
     }
     ShowChosenFiles(std::move(names));
-}
-
-std::vector<std::string> CWayfoldDlg::DroppedFiles(const QMimeData* data) {
-    if (!data || !data->hasUrls()) return {};
-    std::vector<std::string> paths;
-    QString folder;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) return {};
-        QFileInfo info(url.toLocalFile());
-        if (!info.isFile()) return {};
-        if (paths.empty()) {
-            folder = info.absolutePath();
-        } else if (info.absolutePath() != folder) {
-            return {};
-        }
-        paths.push_back(info.absoluteFilePath().toStdString());
-    }
-    return paths;
 }
 
 void CWayfoldDlg::dragEnterEvent(QDragEnterEvent* event) {

@@ -22,7 +22,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -59,10 +58,6 @@ public:
     // Closing stores the dialog's options; a close asked for during a batch takes
     // effect once, when the batch has ended.
     void done(int result) override;
-
-    // The paths of a drop that the dialog takes: local files, all in one folder, as
-    // the open-file dialog allows; otherwise none.
-    static std::vector<std::string> DroppedFiles(const QMimeData* data);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

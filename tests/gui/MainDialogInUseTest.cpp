@@ -240,6 +240,7 @@ TEST_F(MainDialogInUseTest, ABatchDisablesTheControlsShowsABusyCursorAndProgress
     // Afterwards everything takes input again and the cursor is the usual one.
     for (int id : inputs) EXPECT_TRUE(Control<QWidget>(id)->isEnabled()) << id;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>(kIdcBatchConvert)) << "the focus is back";
     EXPECT_EQ(LogLines().size(), 4u);
 
     // The bar shows how the last batch ended until other files are chosen.
