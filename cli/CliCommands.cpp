@@ -13,6 +13,7 @@
 #include "core/GPSFileManager.h"
 #include "core/MemoryControls.h"
 #include "platform/CodePage.h"
+#include "WayfoldVersion.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ constexpr char kMainUsage[] =
     "  collect --keyword K --output OUT.mps FILE...\n"
     "                                         collect waypoints whose names contain K\n"
     "\n"
-    "Run 'wayfold-cli COMMAND --help' for a command's details.\n";
+    "Run 'wayfold-cli COMMAND --help' for a command's details; 'wayfold-cli --version'\n"
+    "prints the version.\n";
 
 constexpr char kInfoUsage[] =
     "usage: wayfold-cli info FILE\n"
@@ -55,8 +57,9 @@ constexpr char kConvertUsage[] =
     "Converts every FILE to the format with extension EXT (mps, gdb, gpx, evo, wtr, gtm).\n"
     "Each output is named after its input with the extension replaced, written beside it\n"
     "or into the folder NAME (relative to the input's folder, or absolute), read back and\n"
-    "checked. Existing outputs are never overwritten. Files of one folder form one batch,\n"
-    "which ends at the first failure. The log shows one line per file.\n"
+    "checked. Existing outputs are never overwritten; a file whose format cannot reach\n"
+    "EXT is skipped. Files of one folder form one batch, which ends at the first failure.\n"
+    "The log shows one line per file; why a conversion failed goes to standard error.\n"
     "Exit status: 0 when every batch ran to its end, 1 when one ended on a failure.\n";
 
 constexpr char kInspectUsage[] =
@@ -180,10 +183,11 @@ int Inspect(const std::vector<std::string>& args, CliStreams& io) {
     });
 }
 
-// Prints the batch log as it grows, with plain line ends.
+// Prints the batch log as it grows, with plain line ends; notes (why a conversion
+// failed) go to the error stream, where scripts look for trouble.
 class StreamLog : public ILogSink {
 public:
-    explicit StreamLog(std::ostream& out) : out_(out) {}
+    StreamLog(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
     void AppendLog(const std::string& text) override {
         if (text == kLogLineEnd) {
             out_ << "\n";
@@ -194,6 +198,12 @@ public:
         }
         out_.flush();
     }
+    void AppendNote(const std::string& line) override {
+        EndLine();
+        out_.flush();
+        err_ << "wayfold-cli: " << line << "\n";
+        err_.flush();
+    }
     void EndLine() {
         if (!atLineStart_) out_ << "\n";
         atLineStart_ = true;
@@ -201,6 +211,7 @@ public:
 
 private:
     std::ostream& out_;
+    std::ostream& err_;
     bool atLineStart_ = true;
 };
 
@@ -254,7 +265,7 @@ int Convert(const std::vector<std::string>& args, CliStreams& io) {
     bool createNewFolder = parsed.options.count("--new-folder") > 0;
     std::string newFolderName = createNewFolder ? parsed.options["--new-folder"] : std::string();
     NullSettingsStore settings;
-    StreamLog log(io.out);
+    StreamLog log(io.out, io.err);
     int status = kExitOk;
     for (const std::string& folder : folders) {
         if (!BatchConvert(manager, folder, namesByFolder[folder], targetIndex, createNewFolder, newFolderName, log,
@@ -302,6 +313,10 @@ int RunCli(const std::vector<std::string>& args, CliStreams io) {
     const std::string& command = args[0];
     if (IsHelp(command)) {
         io.out << kMainUsage;
+        return kExitOk;
+    }
+    if (command == "--version") {
+        io.out << "wayfold-cli " << WAYFOLD_VERSION << "\n";
         return kExitOk;
     }
     if (command == "info") return Info(args, io);

@@ -101,7 +101,7 @@ int CGPSFileManager::FillTargetList(const CGPSFile& source, IComboBox* combo, in
     for (int32_t j = 0; j < GetFormatCount(); ++j) {
         const CGPSFile& target = *formats_[static_cast<size_t>(j)];
         if (target.formatId == source.formatId) continue;
-        if (!target.CanImportFrom(source) && !FindIntermediate(source, target)) continue;
+        if (!HasRoute(source, target)) continue;
         std::string pattern = "*." + target.GetExtension();
         combo->Append(target.GetDescription() + " (" + pattern + ")", j);
         if (j == defaultIndex) selected = added;
@@ -119,14 +119,35 @@ const CGPSFile* CGPSFileManager::FindIntermediate(const CGPSFile& source, const 
     return nullptr;
 }
 
-int CGPSFileManager::Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath) const {
+bool CGPSFileManager::HasRoute(const CGPSFile& source, const CGPSFile& target) const {
+    return target.CanImportFrom(source) || FindIntermediate(source, target);
+}
+
+bool CGPSFileManager::CanConvert(const CGPSFile& source, int32_t targetIndex) const {
+    const CGPSFile* prototype = GetFormat(targetIndex);
+    return prototype && HasRoute(source, *prototype);
+}
+
+int CGPSFileManager::Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
+                             ConvertStep* failedStep) const {
+    ConvertStep unused = ConvertStep::Done;
+    ConvertStep& step = failedStep ? *failedStep : unused;
+    step = ConvertStep::NoRoute;
     const CGPSFile* prototype = GetFormat(targetIndex);
     if (!prototype) return 0;
+    step = ConvertStep::Import;
     std::unique_ptr<CGPSFile> target = prototype->CreateNew();
     if (!target) return 0;
+    if (!HasRoute(source, *target)) {
+        step = ConvertStep::NoRoute;
+        return 0;
+    }
     int ok = target->CanImportFrom(source) ? target->ImportFrom(source) : ImportThrough(source, *target);
-    if (ok) ok = target->Save(outputPath);
-    return ok ? 1 : 0;
+    if (!ok) return 0;
+    step = ConvertStep::Save;
+    if (!target->Save(outputPath)) return 0;
+    step = ConvertStep::Done;
+    return 1;
 }
 
 int CGPSFileManager::ImportThrough(const CGPSFile& source, CGPSFile& target) const {

@@ -14,6 +14,9 @@
 // WTR, GTM). The registry index is stored in settings, so the order is fixed.
 std::vector<std::unique_ptr<CGPSFile>> CreateFormatPrototypes();
 
+// The step at which a conversion stopped; Done when it wrote its output.
+enum class ConvertStep { Done, NoRoute, Import, Save };
+
 class CGPSFileManager {
 public:
     static constexpr int32_t kMaxFormats = 8;
@@ -40,12 +43,21 @@ public:
     // Offers every format the source reaches directly or through one intermediate;
     // selects defaultIndex when offered, else the first. Returns the number offered.
     int FillTargetList(const CGPSFile& source, IComboBox* combo, int32_t defaultIndex) const;
-    int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath) const;
+    // True when Convert has a way from source to the format at targetIndex: the
+    // target imports it directly or through an intermediate. Asks the routing that
+    // Convert takes, so the two never disagree.
+    bool CanConvert(const CGPSFile& source, int32_t targetIndex) const;
+    // Writes source as the format at targetIndex. On failure, failedStep (when given)
+    // tells which step stopped it: no route (or no such format), the import, or the save.
+    int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
+                ConvertStep* failedStep = nullptr) const;
     int ImportThrough(const CGPSFile& source, CGPSFile& target) const;
     int ImportWayPointThrough(const CGPSFile& source, CGPSFile& target, int32_t index, const char* label) const;
     std::unique_ptr<CGPSFile> CreateCollectTarget() const;
 
 private:
+    // Whether target imports source directly or through an intermediate.
+    bool HasRoute(const CGPSFile& source, const CGPSFile& target) const;
     // The first prototype in registry order that imports source and that target imports.
     const CGPSFile* FindIntermediate(const CGPSFile& source, const CGPSFile& target) const;
     std::string FilterEntry(const CGPSFile& format) const;

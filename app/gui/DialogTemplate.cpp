@@ -1,5 +1,7 @@
 #include "app/gui/DialogTemplate.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +13,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTreeWidget>
 
 #include "app/gui/DialogTemplates.h"
@@ -68,13 +72,9 @@ QWidget* CreateControl(const ControlTemplate& row, QWidget* parent) {
         list->setProperty("sorted", bool(row.style & kStyleSorted));
         return list;
     }
-    case ControlKind::ComboBox: {
-        auto* combo = new QComboBox(parent);
-        combo->setEditable(true);
-        // The edit field takes typing, but typing never adds entries to the list.
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        return combo;
-    }
+    case ControlKind::DropDownList:
+        // Not editable: what it shows is always one of its entries, or nothing.
+        return new QComboBox(parent);
     case ControlKind::CheckBox:
         return new QCheckBox(text, parent);
     case ControlKind::TreeView: {
@@ -90,6 +90,13 @@ QWidget* CreateControl(const ControlTemplate& row, QWidget* parent) {
         label->setPixmap(ProgramIcon().pixmap(32, 32));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
+    }
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setTextVisible(true);
+        bar->setAlignment(Qt::AlignCenter);
+        bar->reset();
+        return bar;
     }
     }
     return nullptr;
@@ -132,10 +139,14 @@ CTemplateDialog::CTemplateDialog(const DialogTemplate& dialogTemplate, QWidget* 
     baseUnits_ = BaseUnitsOf(font);
 
     QRect client = DialogUnitsToPixels(0, 0, template_.width, template_.height, baseUnits_);
-    if (template_.style & kDialogResizableByMaximize) {
-        resize(client.size());
+    templateSize_ = client.size();
+    if (template_.style & kDialogResizable) {
+        setMinimumSize(templateSize_);
+        resize(templateSize_);
+    } else if (template_.style & kDialogResizableByMaximize) {
+        resize(templateSize_);
     } else {
-        setFixedSize(client.size());
+        setFixedSize(templateSize_);
     }
 
     for (const ControlTemplate& row : template_.controls) {
@@ -143,7 +154,7 @@ CTemplateDialog::CTemplateDialog(const DialogTemplate& dialogTemplate, QWidget* 
         if (!control) continue;
         if (row.id != kIdcStatic) control->setObjectName(ControlName(row.id));
         QRect rect = DialogUnitsToPixels(row.x, row.y, row.width, row.height, baseUnits_);
-        if (row.kind == ControlKind::ComboBox) {
+        if (row.kind == ControlKind::DropDownList) {
             // The template's height includes the dropped-down list; the closed box
             // is as tall as its edit field.
             rect.setHeight(control->sizeHint().height());
@@ -154,6 +165,26 @@ CTemplateDialog::CTemplateDialog(const DialogTemplate& dialogTemplate, QWidget* 
         if ((row.style & kStyleDefault) && row.kind == ControlKind::PushButton) {
             static_cast<QPushButton*>(control)->setDefault(true);
         }
+        const EdgeShares& grow = row.grow;
+        if ((template_.style & kDialogResizable) && (grow.left || grow.top || grow.right || grow.bottom)) {
+            growing_.push_back({control, rect, grow});
+        }
+    }
+}
+
+void CTemplateDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int extraWidth = std::max(0, event->size().width() - templateSize_.width());
+    const int extraHeight = std::max(0, event->size().height() - templateSize_.height());
+    auto share = [](int extra, int quarters) { return extra * quarters / 4; };
+    for (const PlacedControl& placed : growing_) {
+        const QRect& from = placed.templateRect;
+        const EdgeShares& grow = placed.grow;
+        int left = from.x() + share(extraWidth, grow.left);
+        int top = from.y() + share(extraHeight, grow.top);
+        int right = from.x() + from.width() + share(extraWidth, grow.right);
+        int bottom = from.y() + from.height() + share(extraHeight, grow.bottom);
+        placed.widget->setGeometry(left, top, right - left, bottom - top);
     }
 }
 

@@ -9,9 +9,11 @@
 #include <QRect>
 #include <QString>
 #include <span>
+#include <vector>
 
 class QFont;
 class QKeyEvent;
+class QResizeEvent;
 
 enum class ControlKind {
     GroupBox,
@@ -20,10 +22,11 @@ enum class ControlKind {
     Edit,
     MultiLineEdit,
     ListBox,
-    ComboBox,  // an edit field with a drop-down list
+    DropDownList,  // a closed box that opens a list to choose from; takes no typing
     CheckBox,
     TreeView,
     Icon,  // the program's icon
+    ProgressBar,
 };
 
 // Styles a control row may carry.
@@ -39,12 +42,20 @@ enum ControlStyle : unsigned {
     kStyleDefault = 1u << 7,  // the push button Enter presses when no other button has the focus
 };
 
+// How a control follows a dialog that grows beyond its template size: each edge moves
+// by so many quarters of the extra width (left, right) or height (top, bottom). Edges
+// that meet move by the same share, so neighbours stay neighbours.
+struct EdgeShares {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct ControlTemplate {
     int id;
     ControlKind kind;
     const char* text;  // UTF-8
     int x, y, width, height;
     unsigned style;
+    EdgeShares grow = {};
 };
 
 enum DialogStyle : unsigned {
@@ -52,6 +63,9 @@ enum DialogStyle : unsigned {
     kDialogMaximizeBox = 1u << 0,
     // A fixed frame that can still be maximised: the size is set, not fixed.
     kDialogResizableByMaximize = 1u << 1,
+    // A sizing frame: never smaller than the template, and the controls follow
+    // their EdgeShares when it grows.
+    kDialogResizable = 1u << 2,
 };
 
 struct DialogTemplate {
@@ -95,8 +109,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct PlacedControl {
+        QWidget* widget;
+        QRect templateRect;  // pixels, at the template's size
+        EdgeShares grow;
+    };
+
     const DialogTemplate& template_;
     DialogBaseUnits baseUnits_;
+    QSize templateSize_;
+    std::vector<PlacedControl> growing_;  // controls of a resizable dialog that move or grow
 };

@@ -1,5 +1,6 @@
 #include "app/gui/DialogTemplates.h"
 
+#include "WayfoldVersion.h"
 #include "app/gui/ResourceIds.h"
 
 namespace {
@@ -9,36 +10,50 @@ using K = ControlKind;
 // About box: the program's icon, its name and version, and a button to close it.
 constexpr ControlTemplate kAboutBoxControls[] = {
     {kIdcStatic, K::Icon, "", 14, 14, 21, 20, kStyleNone},
-    {kIdcStatic, K::Label, "Wayfold 1.12 版", 42, 14, 114, 8, kStyleNone},
+    {kIdcStatic, K::Label, "Wayfold " WAYFOLD_VERSION " 版", 42, 14, 114, 8, kStyleNone},
     {kIdOk, K::PushButton, "確定", 113, 41, 50, 14, kStyleDefault},
 };
 
+// When the main dialog grows, the source side takes half the extra width and the
+// target side the other half. Of the extra height the file list takes a quarter, the
+// waypoint list half and the track list a quarter; the log takes all of it. The rest
+// keeps its place beside or below what grows.
+constexpr EdgeShares kStay = {};
+constexpr EdgeShares kSourceWidth = {0, 0, 2, 0};
+constexpr EdgeShares kRightOfSource = {2, 0, 2, 0};
+constexpr EdgeShares kTargetWidth = {2, 0, 4, 0};
+constexpr EdgeShares kBelowFiles = {0, 1, 0, 1};
+constexpr EdgeShares kBelowWayPoints = {0, 3, 0, 3};
+constexpr EdgeShares kBesideTracks = {2, 3, 2, 3};
+
 constexpr ControlTemplate kWayfoldDialogControls[] = {
-    {kIdcStatic, K::GroupBox, "待轉檔案", 7, 10, 157, 257, kStyleNone},
-    {kIdcSelectFiles, K::PushButton, "選擇待轉檔(可複選)...", 14, 20, 99, 14, kStyleNone},
-    {kIdcFileCount, K::Label, "0", 121, 21, 34, 11, kStyleCentred | kStyleSunken},
-    {kIdcSourceFolder, K::Edit, "", 15, 39, 141, 14, kStyleReadOnly},
-    {kIdcFileList, K::ListBox, "", 14, 57, 142, 51, kStyleSorted},
-    {kIdcPickNewest, K::PushButton, "自動選最新檔", 15, 111, 58, 14, kStyleNone},
-    {kIdcInspect, K::PushButton, "研究...", 106, 111, 50, 14, kStyleHidden | kStyleDisabled},
-    {kIdcCollect, K::PushButton, "蒐集...", 107, 127, 50, 14, kStyleHidden | kStyleDisabled},
-    {kIdcStatic, K::Label, "航點:", 14, 136, 25, 8, kStyleNone},
-    {kIdcWayPointCount, K::Label, "0", 43, 133, 43, 11, kStyleCentred | kStyleSunken},
-    {kIdcWayPointList, K::ListBox, "", 14, 147, 141, 54, kStyleNone},
-    {kIdcStatic, K::Label, "航跡:", 14, 206, 25, 8, kStyleNone},
-    {kIdcTrackCount, K::Label, "0", 43, 204, 43, 11, kStyleCentred | kStyleSunken},
-    {kIdcTrackList, K::ListBox, "", 14, 217, 107, 41, kStyleNone},
-    {kIdcStatic, K::Label, "航線:", 127, 207, 25, 8, kStyleNone},
-    {kIdcRouteCount, K::Label, "0", 127, 219, 28, 11, kStyleCentred | kStyleSunken},
-    {kIdcStatic, K::Label, "地圖:", 127, 234, 25, 8, kStyleNone},
-    {kIdcMapCount, K::Label, "0", 127, 247, 28, 11, kStyleCentred | kStyleSunken},
-    {kIdcStatic, K::GroupBox, "轉檔設定", 173, 10, 171, 119, kStyleNone},
-    {kIdcStatic, K::Label, "轉成檔案格式:", 178, 22, 57, 8, kStyleNone},
-    {kIdcTargetFormat, K::ComboBox, "", 178, 33, 158, 62, kStyleNone},
-    {kIdcCreateNewFolder, K::CheckBox, "放置於新建目錄中:", 180, 51, 73, 10, kStyleNone},
-    {kIdcNewFolderName, K::Edit, "", 258, 49, 79, 14, kStyleNone},
-    {kIdcBatchConvert, K::PushButton, "批次轉檔...", 174, 135, 170, 22, kStyleDisabled},
-    {kIdcLog, K::MultiLineEdit, "", 174, 161, 170, 106, kStyleReadOnly | kStyleVScroll},
+    {kIdcStatic, K::GroupBox, "待轉檔案", 7, 10, 157, 257, kStyleNone, {0, 0, 2, 4}},
+    {kIdcSelectFiles, K::PushButton, "選擇待轉檔(可複選)...", 14, 20, 99, 14, kStyleNone, kStay},
+    {kIdcFileCount, K::Label, "0", 121, 21, 34, 11, kStyleCentred | kStyleSunken, kRightOfSource},
+    {kIdcSourceFolder, K::Edit, "", 15, 39, 141, 14, kStyleReadOnly, kSourceWidth},
+    {kIdcFileList, K::ListBox, "", 14, 57, 142, 51, kStyleSorted, {0, 0, 2, 1}},
+    {kIdcPickNewest, K::PushButton, "自動選最新檔", 15, 111, 58, 14, kStyleNone, kBelowFiles},
+    {kIdcInspect, K::PushButton, "研究...", 106, 111, 50, 14, kStyleHidden | kStyleDisabled, {2, 1, 2, 1}},
+    {kIdcCollect, K::PushButton, "蒐集...", 107, 127, 50, 14, kStyleHidden | kStyleDisabled, {2, 1, 2, 1}},
+    {kIdcStatic, K::Label, "航點:", 14, 136, 25, 8, kStyleNone, kBelowFiles},
+    {kIdcWayPointCount, K::Label, "0", 43, 133, 43, 11, kStyleCentred | kStyleSunken, kBelowFiles},
+    {kIdcWayPointList, K::ListBox, "", 14, 147, 141, 54, kStyleNone, {0, 1, 2, 3}},
+    {kIdcStatic, K::Label, "航跡:", 14, 206, 25, 8, kStyleNone, kBelowWayPoints},
+    {kIdcTrackCount, K::Label, "0", 43, 204, 43, 11, kStyleCentred | kStyleSunken, kBelowWayPoints},
+    {kIdcTrackList, K::ListBox, "", 14, 217, 107, 41, kStyleNone, {0, 3, 2, 4}},
+    {kIdcStatic, K::Label, "航線:", 127, 207, 25, 8, kStyleNone, kBesideTracks},
+    {kIdcRouteCount, K::Label, "0", 127, 219, 28, 11, kStyleCentred | kStyleSunken, kBesideTracks},
+    {kIdcStatic, K::Label, "地圖:", 127, 234, 25, 8, kStyleNone, kBesideTracks},
+    {kIdcMapCount, K::Label, "0", 127, 247, 28, 11, kStyleCentred | kStyleSunken, kBesideTracks},
+    {kIdcStatic, K::GroupBox, "轉檔設定", 173, 10, 171, 119, kStyleNone, kTargetWidth},
+    {kIdcStatic, K::Label, "轉成檔案格式:", 178, 22, 57, 8, kStyleNone, kRightOfSource},
+    {kIdcTargetFormat, K::DropDownList, "", 178, 33, 158, 62, kStyleNone, kTargetWidth},
+    {kIdcCreateNewFolder, K::CheckBox, "放置於新建目錄中:", 180, 51, 73, 10, kStyleNone, kRightOfSource},
+    {kIdcNewFolderName, K::Edit, "", 258, 49, 79, 14, kStyleNone, kTargetWidth},
+    // Shown from the start of a batch until other files are chosen.
+    {kIdcBatchProgress, K::ProgressBar, "", 178, 108, 158, 12, kStyleHidden, kTargetWidth},
+    {kIdcBatchConvert, K::PushButton, "批次轉檔...", 174, 135, 170, 22, kStyleDisabled, kTargetWidth},
+    {kIdcLog, K::MultiLineEdit, "", 174, 161, 170, 106, kStyleReadOnly | kStyleVScroll, {2, 0, 4, 4}},
 };
 
 constexpr ControlTemplate kInsideGPSFileControls[] = {
@@ -58,8 +73,8 @@ constexpr ControlTemplate kCollectGPSControls[] = {
 }  // namespace
 
 const DialogTemplate kAboutBoxTemplate = {kIddAboutBox, "關於 Wayfold", 8, 170, 62, kDialogNone, kAboutBoxControls};
-const DialogTemplate kWayfoldDialogTemplate = {kIddWayfoldDialog, "Wayfold 1.12", 9, 351, 274, kDialogNone,
-                                               kWayfoldDialogControls};
+const DialogTemplate kWayfoldDialogTemplate = {kIddWayfoldDialog, "Wayfold " WAYFOLD_VERSION, 9, 351, 274,
+                                               kDialogMaximizeBox | kDialogResizable, kWayfoldDialogControls};
 const DialogTemplate kInsideGPSFileTemplate = {kIddInsideGPSFile, "GPS 檔案研究", 8, 410, 297,
                                                kDialogMaximizeBox | kDialogResizableByMaximize,
                                                kInsideGPSFileControls};

@@ -12,6 +12,8 @@ extern const DialogTemplate kCollectGPSTemplate;      // 130
 
 // String 101: the About item of the main dialog's menu.
 inline constexpr char kAboutMenuText[] = "關於 Wayfold(&A)...";
+// The item of the main dialog's menu that closes the program.
+inline constexpr char kCloseMenuText[] = "結束(&X)";
 
 // Icon 128, in every size the resources hold.
 QIcon ProgramIcon();

@@ -1,7 +1,6 @@
 #include "app/gui/QtControls.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -50,7 +49,6 @@ void QtLogSink::AppendLog(const std::string& text) {
     cursor.insertText(shown);
     edit_->setTextCursor(cursor);
     edit_->ensureCursorVisible();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void SetListLines(QListWidget* list, std::vector<std::string> lines) {

@@ -46,9 +46,8 @@ private:
     QTreeWidget* tree_;
 };
 
-// Appends to the log edit control and lets the window repaint, without taking user
-// input, so that a long batch is seen to progress while the dialog stays closed to
-// the user until it ends.
+// Appends to the log edit control. What is appended shows when the window next
+// repaints (the main dialog lets it repaint at every step of a batch).
 class QtLogSink : public ILogSink {
 public:
     explicit QtLogSink(QPlainTextEdit* edit) : edit_(edit) {}

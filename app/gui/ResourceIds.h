@@ -37,6 +37,7 @@ constexpr int kIdcCreateNewFolder = 1015;
 constexpr int kIdcNewFolderName = 1016;
 constexpr int kIdcPickNewest = 1017;
 constexpr int kIdcCollect = 1018;
+constexpr int kIdcBatchProgress = 1019;
 
 // Inspection dialog (129).
 constexpr int kIdcInspectTree = 1010;

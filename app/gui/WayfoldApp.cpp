@@ -2,10 +2,19 @@
 
 #include <QFileInfo>
 
+#include "WayfoldVersion.h"
+
+#include "app/gui/Translations.h"
 #include "app/gui/WayfoldDlg.h"
 #include "app/logic/Settings.h"
 
-CWayfoldApp::CWayfoldApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CWayfoldApp::CWayfoldApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("wayfold"));
+    setApplicationVersion(QStringLiteral(WAYFOLD_VERSION));
+    // Desktops match the window to its desktop entry (taskbar icon and name) by this.
+    setDesktopFileName(QStringLiteral("wayfold"));
+    InstallToolkitTranslations(*this);
+}
 
 std::string CWayfoldApp::SettingsPathFor(const QString& executablePath) {
     QString name = QFileInfo(executablePath).completeBaseName();

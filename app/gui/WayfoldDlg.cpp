@@ -1,15 +1,28 @@
 #include "app/gui/WayfoldDlg.h"
 
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QUrl>
 
 #include "app/gui/AboutDlg.h"
 #include "app/gui/CollectGPSDlg.h"
@@ -18,13 +31,19 @@
 #include "app/gui/InsideGPSFileDlg.h"
 #include "app/gui/QtControls.h"
 #include "app/gui/ResourceIds.h"
-#include "app/logic/BatchConvert.h"
 #include "app/logic/FileSummary.h"
 #include "app/logic/FindNewestFile.h"
 
 namespace {
 
+// The progress bar counts the steps of every file (reading, converting, checking).
+constexpr int kStepsPerFile = 3;
+
 QString Number(int32_t value) { return QString::number(value); }
+
+QString ProgressText(size_t file, size_t fileCount) {
+    return QStringLiteral("檔案 %1 / %2").arg(file).arg(fileCount);
+}
 
 // The folder part of a path, with its final '/', and the rest.
 std::pair<std::string, std::string> SplitFolder(const std::string& path) {
@@ -39,7 +58,68 @@ std::string ExtensionWithDot(const std::string& name) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+// The paths of a drop that the dialog takes: local files, all in one folder, as the
+// open-file dialog allows; otherwise none.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    std::vector<std::string> paths;
+    QString folder;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        QFileInfo info(url.toLocalFile());
+        if (!info.isFile()) return {};
+        if (paths.empty()) {
+            folder = info.absolutePath();
+        } else if (info.absolutePath() != folder) {
+            return {};
+        }
+        paths.push_back(info.absoluteFilePath().toStdString());
+    }
+    return paths;
+}
+
 }  // namespace
+
+// For as long as a batch runs: every control that takes input is disabled (so that
+// clicks and keys meant for them are dropped, not held back and replayed afterwards),
+// the tools of the menu too, and the cursor shows that the program is busy. The log
+// stays readable and scrollable, without its context menu.
+class CWayfoldDlg::BatchScope {
+public:
+    explicit BatchScope(CWayfoldDlg& dialog) : dialog_(dialog), focus_(QApplication::focusWidget()) {
+        dialog_.batchRunning_ = true;
+        for (QWidget* child : dialog_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() || child == dialog_.log_ || child->focusPolicy() == Qt::NoFocus) continue;
+            if (!child->isEnabled()) continue;
+            child->setEnabled(false);
+            disabled_.emplace_back(child);
+        }
+        for (QAction* action : {dialog_.inspectAction_, dialog_.collectAction_, dialog_.aboutAction_}) {
+            if (action) action->setEnabled(false);
+        }
+        dialog_.log_->setContextMenuPolicy(Qt::NoContextMenu);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ~BatchScope() {
+        QApplication::restoreOverrideCursor();
+        dialog_.log_->setContextMenuPolicy(Qt::DefaultContextMenu);
+        for (const QPointer<QWidget>& widget : disabled_) {
+            if (widget) widget->setEnabled(true);
+        }
+        dialog_.batchRunning_ = false;
+        if (dialog_.aboutAction_) dialog_.aboutAction_->setEnabled(true);
+        dialog_.UpdateToolActions();
+        // Disabling moved the keyboard focus away; give it back where it was.
+        if (focus_) focus_->setFocus();
+    }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+
+private:
+    CWayfoldDlg& dialog_;
+    QPointer<QWidget> focus_;
+    std::vector<QPointer<QWidget>> disabled_;
+};
 
 CWayfoldDlg::CWayfoldDlg(ISettingsStore& settings, std::unique_ptr<CGPSFileManager> manager, QWidget* parent)
     : CTemplateDialog(kWayfoldDialogTemplate, parent),
@@ -58,6 +138,7 @@ CWayfoldDlg::CWayfoldDlg(ISettingsStore& settings, std::unique_ptr<CGPSFileManag
     targetFormat_ = Control<QComboBox>(kIdcTargetFormat);
     createNewFolder_ = Control<QCheckBox>(kIdcCreateNewFolder);
     newFolderName_ = Control<QLineEdit>(kIdcNewFolderName);
+    progress_ = Control<QProgressBar>(kIdcBatchProgress);
     batchConvert_ = Control<QPushButton>(kIdcBatchConvert);
     log_ = Control<QPlainTextEdit>(kIdcLog);
 
@@ -69,19 +150,57 @@ CWayfoldDlg::CWayfoldDlg(ISettingsStore& settings, std::unique_ptr<CGPSFileManag
     connect(Control<QPushButton>(kIdcCollect), &QPushButton::clicked, this, &CWayfoldDlg::OnCollect);
 
     // Window managers give a program no system menu of its own to add to, so the
-    // About item lives in the dialog's context menu, with the same command id.
+    // About item lives in the dialog's context menu, with the same command id. The
+    // inspection and collection dialogs, whose buttons stay hidden, are reached there
+    // and by their shortcuts, which work anywhere in the window.
     systemMenu_ = new QMenu(this);
+    auto addItem = [this](const QString& text, const QKeySequence& shortcut) {
+        QAction* action = systemMenu_->addAction(text);
+        action->setShortcut(shortcut);
+        addAction(action);
+        return action;
+    };
+    inspectAction_ = addItem(Control<QPushButton>(kIdcInspect)->text(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(inspectAction_, &QAction::triggered, this, &CWayfoldDlg::OnInspect);
+    collectAction_ = addItem(Control<QPushButton>(kIdcCollect)->text(), QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(collectAction_, &QAction::triggered, this, &CWayfoldDlg::OnCollect);
+    systemMenu_->addSeparator();
     const QString aboutText = QString::fromUtf8(kAboutMenuText);
     if (!aboutText.isEmpty()) {
-        QAction* about = systemMenu_->addAction(aboutText);
-        about->setData(kIdmAboutBox);
+        aboutAction_ = systemMenu_->addAction(aboutText);
+        aboutAction_->setData(kIdmAboutBox);
+        connect(aboutAction_, &QAction::triggered, this, [this]() { OnSysCommand(kIdmAboutBox); });
     }
-    connect(systemMenu_, &QMenu::triggered, this, [this](QAction* action) { OnSysCommand(action->data().toInt()); });
+    closeAction_ = addItem(QString::fromUtf8(kCloseMenuText), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(closeAction_, &QAction::triggered, this, &QWidget::close);
 
     createNewFolder_->setChecked(settings_.ReadInt(kSettingsSection, kKeyCreateNewFolder, 0) != 0);
     newFolderName_->setText(QString::fromStdString(settings_.ReadText(kSettingsSection, kKeyNewFolderName, "")));
     sourceFolder_->setText(QString::fromStdString(settings_.ReadText(kSettingsSection, kKeySourceFolder, "")));
     batchConvert_->setEnabled(false);
+
+    // The options are kept as soon as they are changed, not only by a batch.
+    connect(createNewFolder_, &QCheckBox::toggled, this, [this](bool checked) {
+        settings_.WriteInt(kSettingsSection, kKeyCreateNewFolder, checked ? 1 : 0);
+    });
+    connect(newFolderName_, &QLineEdit::editingFinished, this, [this]() {
+        settings_.WriteText(kSettingsSection, kKeyNewFolderName, newFolderName_->text().toStdString());
+    });
+    connect(targetFormat_, &QComboBox::activated, this, &CWayfoldDlg::StoreTarget);
+
+    // Files dropped from a file manager are taken as if chosen in the open-file
+    // dialog; the folder name field must not take them as text.
+    setAcceptDrops(true);
+    newFolderName_->setAcceptDrops(false);
+
+    int width = settings_.ReadInt(kSettingsSection, kKeyWindowWidth, 0);
+    int height = settings_.ReadInt(kSettingsSection, kKeyWindowHeight, 0);
+    if (width > 0 && height > 0) {
+        QSize stored(width, height);
+        if (QScreen* shown = screen()) stored = stored.boundedTo(shown->availableGeometry().size());
+        resize(stored.expandedTo(minimumSize()));
+    }
+    UpdateToolActions();
 }
 
 CWayfoldDlg::~CWayfoldDlg() = default;
@@ -95,8 +214,27 @@ void CWayfoldDlg::OnSysCommand(int commandId) {
 }
 
 void CWayfoldDlg::contextMenuEvent(QContextMenuEvent* event) {
-    if (systemMenu_->actions().isEmpty()) return;
+    if (batchRunning_ || systemMenu_->actions().isEmpty()) return;
     systemMenu_->popup(event->globalPos());
+}
+
+void CWayfoldDlg::keyPressEvent(QKeyEvent* event) {
+    // This is the program's window: neither key closes it. Enter presses a focused
+    // push button; in the folder name field the field has ended the edit already.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button && button->isVisible() && button->isEnabled()) button->click();
+        event->accept();
+        return;
+    }
+    default:
+        CTemplateDialog::keyPressEvent(event);
+    }
 }
 
 void CWayfoldDlg::OnSelectFiles() {
@@ -108,7 +246,10 @@ void CWayfoldDlg::OnSelectFiles() {
     request.filter = manager_->GetOpenFilter();
     std::vector<std::string> paths = RunFileDialog(request);
     if (paths.empty()) return;
+    TakeChosenFiles(paths);
+}
 
+void CWayfoldDlg::TakeChosenFiles(const std::vector<std::string>& paths) {
     fileCount_ = 0;
     std::vector<std::string> names;
     for (const std::string& path : paths) {
@@ -125,6 +266,36 @@ void CWayfoldDlg::OnSelectFiles() {
     ShowChosenFiles(std::move(names));
 }
 
+void CWayfoldDlg::dragEnterEvent(QDragEnterEvent* event) {
+    // Copy, never move: a file manager deletes what a move took.
+    if (!batchRunning_ && (event->possibleActions() & Qt::CopyAction) && !DroppedFiles(event->mimeData()).empty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CWayfoldDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (!batchRunning_ && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CWayfoldDlg::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = DroppedFiles(event->mimeData());
+    if (batchRunning_ || paths.empty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    TakeChosenFiles(paths);
+}
+
 void CWayfoldDlg::ShowChosenFiles(std::vector<std::string> names) {
     {
         const QSignalBlocker quiet(fileList_);
@@ -133,12 +304,19 @@ void CWayfoldDlg::ShowChosenFiles(std::vector<std::string> names) {
     fileCountLabel_->setText(Number(fileCount_));
     SelectFirstFile();
     log_->clear();
+    progress_->hide();
     OnFileSelChange();
+    UpdateToolActions();
 }
 
 void CWayfoldDlg::SelectFirstFile() {
     const QSignalBlocker quiet(fileList_);
     if (fileList_->count() > 0) fileList_->setCurrentRow(0);
+}
+
+void CWayfoldDlg::UpdateToolActions() {
+    inspectAction_->setEnabled(!batchRunning_ && currentFile_ != nullptr);
+    collectAction_->setEnabled(!batchRunning_ && fileList_->count() > 0);
 }
 
 void CWayfoldDlg::OnFileSelChange() {
@@ -157,7 +335,10 @@ void CWayfoldDlg::OnFileSelChange() {
 
     currentFile_.reset();
     currentFile_ = manager_->OpenFile(path);
+    UpdateToolActions();
     if (!currentFile_) {
+        // No targets for what is not recognised: the list must not suggest one.
+        targetFormat_->clear();
         batchConvert_->setEnabled(false);
         return;
     }
@@ -168,9 +349,11 @@ void CWayfoldDlg::OnFileSelChange() {
     wayPointList_->setUpdatesEnabled(false);
     for (const std::string& line : summary.wayPointLines) wayPoints.Append(line);
     wayPointList_->setUpdatesEnabled(true);
+    wayPointList_->scrollToTop();
     trackCount_->setText(Number(summary.trackCount));
     QtListBox tracks(trackList_);
     for (const std::string& line : summary.trackLines) tracks.Append(line);
+    trackList_->scrollToTop();
     routeCount_->setText(Number(summary.routeCount));
     mapCount_->setText(Number(summary.mapCount));
 
@@ -193,27 +376,52 @@ void CWayfoldDlg::OnPickNewest() {
     ShowChosenFiles({SplitFolder(found).second});
 }
 
+void CWayfoldDlg::StoreTarget() {
+    int selected = targetFormat_->currentIndex();
+    if (!currentFile_ || selected < 0) return;
+    settings_.WriteInt(kSettingsSection, DefaultTargetKey(currentFile_->formatId),
+                       targetFormat_->itemData(selected).toInt());
+}
+
 void CWayfoldDlg::OnBatchConvert() {
+    if (batchRunning_) return;
     log_->clear();
     int selected = targetFormat_->currentIndex();
     if (selected < 0) return;
     int32_t targetIndex = targetFormat_->itemData(selected).toInt();
-    if (currentFile_) {
-        settings_.WriteInt(kSettingsSection, DefaultTargetKey(currentFile_->formatId), targetIndex);
-    }
+    StoreTarget();
     std::string sourceFolder = sourceFolder_->text().toStdString();
     std::string newFolderName = newFolderName_->text().toStdString();
     bool createNewFolder = createNewFolder_->isChecked();
+    std::vector<std::string> names = ListLines(fileList_);
 
     QtLogSink sink(log_);
-    batchRunning_ = true;
-    BatchConvert(*manager_, sourceFolder, ListLines(fileList_), targetIndex, createNewFolder, newFolderName, sink,
-                 settings_);
-    batchRunning_ = false;
+    {
+        BatchScope scope(*this);
+        progress_->setRange(0, std::max<int>(1, static_cast<int>(names.size()) * kStepsPerFile));
+        progress_->setValue(0);
+        progress_->setFormat(ProgressText(0, names.size()));
+        progress_->show();
+        bool ranToEnd = BatchConvert(*manager_, sourceFolder, names, targetIndex, createNewFolder, newFolderName,
+                                     sink, settings_, this);
+        if (ranToEnd) {
+            progress_->setValue(progress_->maximum());
+            progress_->setFormat(ProgressText(names.size(), names.size()));
+        }
+    }
     if (closePending_) {
         closePending_ = false;
-        QDialog::done(pendingResult_);
+        done(pendingResult_);
     }
+}
+
+void CWayfoldDlg::OnBatchStep(size_t fileIndex, size_t fileCount, BatchStep step) {
+    // The steps of a file are counted in the order BatchStep lists them.
+    progress_->setValue(static_cast<int>(fileIndex) * kStepsPerFile + static_cast<int>(step));
+    progress_->setFormat(ProgressText(fileIndex + 1, fileCount));
+    // Repaint, let the window be moved, and take a close request, which waits for
+    // the end. The controls are disabled, so no click or key is kept for later.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void CWayfoldDlg::OnInspect() {
@@ -226,11 +434,24 @@ void CWayfoldDlg::OnCollect() {
     dialog.exec();
 }
 
+void CWayfoldDlg::StoreOptions() {
+    settings_.WriteInt(kSettingsSection, kKeyCreateNewFolder, createNewFolder_->isChecked() ? 1 : 0);
+    settings_.WriteText(kSettingsSection, kKeyNewFolderName, newFolderName_->text().toStdString());
+    StoreTarget();
+    std::string folder = sourceFolder_->text().toStdString();
+    if (!folder.empty()) settings_.WriteText(kSettingsSection, kKeySourceFolder, folder);
+    QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
+    if (size.isEmpty()) size = this->size();
+    settings_.WriteInt(kSettingsSection, kKeyWindowWidth, size.width());
+    settings_.WriteInt(kSettingsSection, kKeyWindowHeight, size.height());
+}
+
 void CWayfoldDlg::done(int result) {
     if (batchRunning_) {
         closePending_ = true;
         pendingResult_ = result;
         return;
     }
+    StoreOptions();
     QDialog::done(result);
 }

@@ -1,5 +1,8 @@
 #include "app/logic/BatchConvert.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/FileSystem.h"
 
 namespace {
@@ -11,7 +14,43 @@ size_t Utf8CharLength(unsigned char lead) {
     return 1;
 }
 
+// Creates the folder and any parents it lacks; an existing folder is simply used.
+// On failure, error says why.
+bool MakeOutputFolder(const std::string& folder, std::string& error) {
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (!code) return true;
+    error = code.message();
+    return false;
+}
+
+std::string FailureReason(ConvertStep step, const CGPSFile* target, const std::string& outputPath) {
+    std::string targetName = target ? target->GetDescription() : std::string();
+    switch (step) {
+    case ConvertStep::Save:
+        return kReasonCannotWrite + outputPath;
+    case ConvertStep::Import:
+        return kReasonImportFailed + targetName;
+    case ConvertStep::NoRoute:
+    case ConvertStep::Done:
+        break;
+    }
+    return kReasonNoRoute + targetName;
+}
+
+// "失敗!", the end of the file's line, and why.
+void LogFailure(ILogSink& log, const std::string& reason) {
+    log.AppendLog(kLogFailed);
+    log.AppendLog(kLogLineEnd);
+    log.AppendNote(reason);
+}
+
 }  // namespace
+
+void ILogSink::AppendNote(const std::string& line) {
+    AppendLog(kLogNoteIndent + line);
+    AppendLog(kLogLineEnd);
+}
 
 int ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     if (from.empty()) return 0;
@@ -54,28 +93,39 @@ std::string OutputFolder(const std::string& sourceFolder, bool createNewFolder, 
 
 bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolder,
                   const std::vector<std::string>& fileNames, int32_t targetIndex, bool createNewFolder,
-                  const std::string& newFolderName, ILogSink& log, ISettingsStore& settings) {
+                  const std::string& newFolderName, ILogSink& log, ISettingsStore& settings,
+                  IBatchProgress* progress) {
     const CGPSFile* target = manager.GetFormat(targetIndex);
     std::string targetExtension = target ? target->GetExtension() : std::string();
 
     bool effectiveFlag = createNewFolder && !newFolderName.empty();
     std::string outputFolder = OutputFolder(sourceFolder, effectiveFlag, newFolderName);
-    if (effectiveFlag) {
-        // An existing folder is simply used; one that cannot be made shows up as
-        // failed saves below.
-        platform::CreateDirectory(outputFolder.substr(0, outputFolder.size() - 1));
-    }
+    // A folder that cannot be made fails the first file that would be written into it.
+    std::string folderError;
+    bool folderReady = !effectiveFlag || MakeOutputFolder(outputFolder, folderError);
     settings.WriteInt(kSettingsSection, kKeyCreateNewFolder, effectiveFlag ? 1 : 0);
     settings.WriteText(kSettingsSection, kKeyNewFolderName, newFolderName);
 
-    for (const std::string& name : fileNames) {
+    auto step = [&](size_t fileIndex, BatchStep batchStep) {
+        if (progress) progress->OnBatchStep(fileIndex, fileNames.size(), batchStep);
+    };
+    for (size_t fileIndex = 0; fileIndex < fileNames.size(); ++fileIndex) {
+        const std::string& name = fileNames[fileIndex];
         std::string sourcePath = sourceFolder + name;
         log.AppendLog(sourcePath);
         log.AppendLog(kLogEllipsis);
 
+        step(fileIndex, BatchStep::Reading);
         std::unique_ptr<CGPSFile> source = manager.OpenFile(sourcePath);
         if (!source) {
             log.AppendLog(kLogNotRecognised);
+            log.AppendLog(kLogLineEnd);
+            continue;
+        }
+        // The target is chosen once for files of several formats; one that cannot
+        // reach it is no reason to stop the others.
+        if (!manager.CanConvert(*source, targetIndex)) {
+            log.AppendLog(kLogCannotReach);
             log.AppendLog(kLogLineEnd);
             continue;
         }
@@ -94,11 +144,18 @@ bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolde
             continue;
         }
 
-        if (!manager.Convert(*source, targetIndex, outputPath)) {
-            log.AppendLog(kLogFailed);
+        if (!folderReady) {
+            LogFailure(log, kReasonNoFolder + outputFolder + " (" + folderError + ")");
+            return false;
+        }
+        step(fileIndex, BatchStep::Converting);
+        ConvertStep failedStep = ConvertStep::Done;
+        if (!manager.Convert(*source, targetIndex, outputPath, &failedStep)) {
+            LogFailure(log, FailureReason(failedStep, target, outputPath));
             return false;
         }
 
+        step(fileIndex, BatchStep::Checking);
         int32_t expectedWayPoints = source->GetWayPointCount();
         std::unique_ptr<CGPSFile> written = manager.OpenFile(outputPath);
         if (!written || written->GetWayPointCount() != expectedWayPoints) {

@@ -2,6 +2,7 @@
 // file read back and its waypoint count checked, one log line per file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,21 @@ public:
     virtual ~ILogSink() = default;
     // Appends text (program text, UTF-8) at the end of the log.
     virtual void AppendLog(const std::string& text) = 0;
+    // A line of its own under a file's line that says more about that file (why its
+    // conversion failed). The log shows it indented; a front end that keeps messages
+    // apart from the log (the CLI's standard error) may send it there instead.
+    virtual void AppendNote(const std::string& line);
+};
+
+// Where a batch stands, for a front end that shows progress. Each file goes through
+// these steps in order; a file that is skipped stops after Reading.
+enum class BatchStep { Reading, Converting, Checking };
+
+class IBatchProgress {
+public:
+    virtual ~IBatchProgress() = default;
+    // fileIndex counts from 0; called before the step starts.
+    virtual void OnBatchStep(size_t fileIndex, size_t fileCount, BatchStep step) = 0;
 };
 
 // The log texts, exactly as the user sees them.
@@ -21,16 +37,26 @@ inline constexpr char kLogEllipsis[] = "...";
 inline constexpr char kLogNotRecognised[] = "不認得此檔!";
 inline constexpr char kLogConverting[] = "轉檔...";
 inline constexpr char kLogExists[] = "檔案已存在, 省略!";
+inline constexpr char kLogCannotReach[] = "無法轉成此格式, 省略!";
 inline constexpr char kLogSucceeded[] = "成功!";
 inline constexpr char kLogFailed[] = "失敗!";
 inline constexpr char kLogCheckFailed[] = "結果有問題, 刪除!";
 inline constexpr char kLogLineEnd[] = "\r\n";
+// Notes start with this indent in the log.
+inline constexpr char kLogNoteIndent[] = "    ";
+// The reasons of a failed conversion, each followed by what it concerns.
+inline constexpr char kReasonNoFolder[] = "原因: 無法建立目錄 ";
+inline constexpr char kReasonCannotWrite[] = "原因: 無法寫入檔案 ";
+inline constexpr char kReasonImportFailed[] = "原因: 資料無法轉入 ";
+inline constexpr char kReasonNoRoute[] = "原因: 無法轉成 ";
 
-// sourceFolder ends with '/'. Ends at the first failed conversion or check; returns
-// true when the whole list was run.
+// sourceFolder ends with '/'. Files whose format cannot reach the target are skipped;
+// the batch ends at the first failed conversion or check, whose log line is followed
+// by a note with the reason. Returns true when the whole list was run.
 bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolder,
                   const std::vector<std::string>& fileNames, int32_t targetIndex, bool createNewFolder,
-                  const std::string& newFolderName, ILogSink& log, ISettingsStore& settings);
+                  const std::string& newFolderName, ILogSink& log, ISettingsStore& settings,
+                  IBatchProgress* progress = nullptr);
 
 // The output folder of a batch, ending with '/': an absolute name stands for itself,
 // a relative one lies in the source folder. An empty name means no new folder.

@@ -59,5 +59,8 @@ inline constexpr char kKeySourceFolder[] = "SrcDir";
 inline constexpr char kKeyAutoExtension[] = "AutoExt";
 inline constexpr char kKeyCreateNewFolder[] = "CreateNewFolder";
 inline constexpr char kKeyNewFolderName[] = "NewFolderName";
+// The main window's size in pixels, as it was last closed.
+inline constexpr char kKeyWindowWidth[] = "WindowWidth";
+inline constexpr char kKeyWindowHeight[] = "WindowHeight";
 // "DefConvertFormat%d" with the format id of the source.
 std::string DefaultTargetKey(int32_t sourceFormatId);

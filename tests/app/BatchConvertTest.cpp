@@ -70,17 +70,65 @@ TEST_F(BatchConvertTest, LogsOneLinePerFileForEveryOutcomeThatGoesOn) {
     EXPECT_EQ(ReadFile(dir.File("b.gdb")).size(), FakeFileText(kFormatIdGDB, {}).size()) << "never overwritten";
 }
 
-TEST_F(BatchConvertTest, EndsAtAFailedConversionWithoutALineEnd) {
-    // A GPX file cannot reach MPS: the batch stops there and c.gdb is never tried.
+TEST_F(BatchConvertTest, SkipsAFileThatCannotReachTheTargetAndGoesOn) {
+    // A GPX file cannot reach MPS: it is skipped with a line of its own and the
+    // files after it are still converted.
     WriteFake("a.gdb", kFormatIdGDB, {"A"});
     WriteFake("b.gpx", kFormatIdGPX, {"B"});
     WriteFake("c.gdb", kFormatIdGDB, {"C"});
 
-    EXPECT_FALSE(Run({"a.gdb", "b.gpx", "c.gdb"}, kMps));
+    EXPECT_TRUE(Run({"a.gdb", "b.gpx", "c.gdb"}, kMps));
 
     std::string p = dir.Path();
-    EXPECT_EQ(log.Text(), p + "a.gdb...轉檔...a.mps...成功!\r\n" + p + "b.gpx...轉檔...b.mps...失敗!");
-    EXPECT_FALSE(FileExists(dir.File("c.mps")));
+    EXPECT_EQ(log.Text(), p + "a.gdb...轉檔...a.mps...成功!\r\n" + p + "b.gpx...無法轉成此格式, 省略!\r\n" + p +
+                              "c.gdb...轉檔...c.mps...成功!\r\n");
+    EXPECT_FALSE(FileExists(dir.File("b.mps")));
+    EXPECT_TRUE(FileExists(dir.File("c.mps")));
+}
+
+TEST_F(BatchConvertTest, AFailedConversionEndsTheBatchWithItsReason) {
+    struct Case {
+        const char* name;
+        bool failImport;
+        bool failSave;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"import_failed", true, false, "原因: 資料無法轉入 Fake gdb 檔"},
+        {"save_failed", false, true, "原因: 無法寫入檔案 " + dir.File("a.gdb")},
+    };
+    for (const Case& c : cases) {
+        auto prototypes = FakeRegistryPrototypes();
+        static_cast<FakeFormat&>(*prototypes[kGdb]).failImport = c.failImport;
+        static_cast<FakeFormat&>(*prototypes[kGdb]).failSave = c.failSave;
+        CGPSFileManager failing(std::move(prototypes));
+        WriteFake("a.mps", kFormatIdMPS, {"A"});
+        WriteFake("b.mps", kFormatIdMPS, {"B"});
+        log = StringLog();
+
+        EXPECT_FALSE(BatchConvert(failing, dir.Path(), {"a.mps", "b.mps"}, kGdb, false, "", log, settings)) << c.name;
+
+        EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.gdb...失敗!\r\n    " + c.reason + "\r\n") << c.name;
+        EXPECT_FALSE(FileExists(dir.File("b.gdb"))) << c.name << ": the batch ended";
+    }
+}
+
+TEST_F(BatchConvertTest, NotesGoThroughTheSinkSoAFrontEndCanKeepThemApart) {
+    class SplitLog : public StringLog {
+    public:
+        void AppendNote(const std::string& line) override { notes.push_back(line); }
+        std::vector<std::string> notes;
+    } split;
+    WriteFake("a.mps", kFormatIdMPS, {"A"});
+    WriteFake("a.gdb", kFormatIdGDB, {"old"});
+    FileLock lock(dir.File("a.gdb"));
+    ASSERT_TRUE(lock.Held());
+
+    EXPECT_FALSE(BatchConvert(manager, dir.Path(), {"a.mps"}, kGdb, false, "", split, settings));
+
+    // A file held by another opener counts as absent, so the save is what fails.
+    EXPECT_EQ(split.Text(), dir.Path() + "a.mps...轉檔...a.gdb...失敗!\r\n");
+    EXPECT_EQ(split.notes, std::vector<std::string>{"原因: 無法寫入檔案 " + dir.File("a.gdb")});
 }
 
 TEST_F(BatchConvertTest, DeletesAnOutputThatReadsBackWithAnotherWayPointCount) {
@@ -97,17 +145,6 @@ TEST_F(BatchConvertTest, DeletesAnOutputThatReadsBackWithAnotherWayPointCount) {
     EXPECT_FALSE(FileExists(dir.File("b.gdb")));
 }
 
-TEST_F(BatchConvertTest, AnOutputHeldByAnotherOpenerCountsAsAbsentAndFailsToSave) {
-    WriteFake("a.mps", kFormatIdMPS, {"A"});
-    WriteFake("a.gdb", kFormatIdGDB, {"old"});
-    FileLock lock(dir.File("a.gdb"));
-    ASSERT_TRUE(lock.Held());
-
-    EXPECT_FALSE(Run({"a.mps"}, kGdb));
-
-    EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.gdb...失敗!");
-}
-
 TEST_F(BatchConvertTest, OutputNamesReplaceOnlyTheExtensionWhateverItsCase) {
     WriteFake("gdb-sample.gdb", kFormatIdGDB, {"A"});
     WriteFake("TRIP.MPS", kFormatIdMPS, {"B"});
@@ -121,12 +158,14 @@ TEST_F(BatchConvertTest, OutputNamesReplaceOnlyTheExtensionWhateverItsCase) {
                               p + "mps_trip.mps...轉檔...mps_trip.gpx...成功!\r\n");
     EXPECT_TRUE(FileExists(dir.File("TRIP.gpx")));
 
-    // Into its own format a file keeps its name, case and all: beside itself it is
-    // skipped, not written again as TRIP.mps.
+    // A name that has the target's extension already keeps it, case and all: a GDB
+    // file named TRIP.MPS would become itself, and is skipped rather than written
+    // again as TRIP.mps beside itself.
+    WriteFake("OLD.MPS", kFormatIdGDB, {"D"});
     log = StringLog();
-    EXPECT_TRUE(Run({"TRIP.MPS"}, kMps));
-    EXPECT_EQ(log.Text(), p + "TRIP.MPS...轉檔...TRIP.MPS...檔案已存在, 省略!\r\n");
-    EXPECT_FALSE(FileExists(dir.File("TRIP.mps")));
+    EXPECT_TRUE(Run({"OLD.MPS"}, kMps));
+    EXPECT_EQ(log.Text(), p + "OLD.MPS...轉檔...OLD.MPS...檔案已存在, 省略!\r\n");
+    EXPECT_FALSE(FileExists(dir.File("OLD.mps")));
 }
 
 TEST_F(BatchConvertTest, WritesIntoANewFolderAndStoresTheSettings) {
@@ -155,10 +194,47 @@ TEST_F(BatchConvertTest, AnEmptyFolderNameClearsTheFlag) {
     EXPECT_EQ(log.Text(), "") << "an empty list runs no file";
 }
 
-TEST_F(BatchConvertTest, AFolderThatCannotBeMadeFailsAtSaving) {
+TEST_F(BatchConvertTest, ANestedNewFolderIsMadeWithItsParents) {
     WriteFake("a.mps", kFormatIdMPS, {"A"});
-    EXPECT_FALSE(Run({"a.mps"}, kGdb, true, "missing/deeper"));
-    EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.gdb...失敗!");
+    EXPECT_TRUE(Run({"a.mps"}, kGdb, true, "out/2026"));
+    EXPECT_EQ(log.Text(), dir.Path() + "a.mps...轉檔...a.gdb...成功!\r\n");
+    EXPECT_TRUE(FileExists(dir.File("out/2026/a.gdb")));
+}
+
+TEST_F(BatchConvertTest, AFolderThatCannotBeMadeFailsTheFirstFileWrittenWithItsReason) {
+    // A regular file stands where a parent folder would have to be.
+    WriteFake("a.mps", kFormatIdMPS, {"A"});
+    WriteFake("b.mps", kFormatIdMPS, {"B"});
+    WriteTextFile(dir.File("taken"), "a file, not a folder");
+    WriteTextFile(dir.File("notes.mps"), "not a GPS file");
+
+    EXPECT_FALSE(Run({"notes.mps", "a.mps", "b.mps"}, kGdb, true, "taken/2026"));
+
+    std::string p = dir.Path();
+    std::string expectedStart = p + "notes.mps...不認得此檔!\r\n" + p + "a.mps...轉檔...a.gdb...失敗!\r\n    原因: 無法建立目錄 " +
+                                p + "taken/2026/ (";
+    EXPECT_EQ(log.Text().substr(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(log.Text().substr(log.Text().size() - 3), ")\r\n");
+    EXPECT_EQ(settings.values["Dialog/CreateNewFolder"], "1");
+}
+
+TEST_F(BatchConvertTest, ReportsEachStepOfEachFileBeforeItStarts) {
+    struct Recorder : IBatchProgress {
+        void OnBatchStep(size_t fileIndex, size_t fileCount, BatchStep step) override {
+            steps.push_back(std::to_string(fileIndex) + "/" + std::to_string(fileCount) + " " +
+                            (step == BatchStep::Reading ? "read" : step == BatchStep::Converting ? "convert" : "check"));
+        }
+        std::vector<std::string> steps;
+    } recorder;
+    WriteFake("a.mps", kFormatIdMPS, {"A"});
+    WriteFake("b.gpx", kFormatIdGPX, {"B"});
+    WriteFake("c.mps", kFormatIdMPS, {"C"});
+    WriteFake("c.gdb", kFormatIdGDB, {});
+
+    EXPECT_TRUE(BatchConvert(manager, dir.Path(), {"a.mps", "b.gpx", "c.mps"}, kGdb, false, "", log, settings,
+                             &recorder));
+
+    EXPECT_EQ(recorder.steps, (std::vector<std::string>{"0/3 read", "0/3 convert", "0/3 check", "1/3 read", "2/3 read"}));
 }
 
 TEST(OutputFolder, FollowsTheNewFolderRules) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "WayfoldVersion.h"
+#include "core/GPSFileManager.h"
+#include "formats/mps/MPSFile.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -70,6 +73,57 @@ TEST(Cli, ConvertLogsAnUnrecognisedFileAndRunsToTheEnd) {
     CliResult result = RunCliProgram({"convert", "--to", "gdb", dir.File("notes.mps"), dir.File("other.mps")});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, dir.File("notes.mps") + "...不認得此檔!\n" + dir.File("other.mps") + "...不認得此檔!\n");
+}
+
+TEST(Cli, VersionIsTheProjectsVersion) {
+    CliResult result = RunCliProgram({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string("wayfold-cli ") + WAYFOLD_VERSION + "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+// An MPS file with one waypoint, written by the format's own code.
+void WriteOneWayPointMps(const std::string& path) {
+    CMPSFile file;
+    auto wayPoint = NewImportedWayPoint();
+    wayPoint->Name = "ONE";
+    wayPoint->Build();
+    file.AppendWayPoint(std::move(wayPoint));
+    ASSERT_TRUE(file.Save(path));
+}
+
+TEST(Cli, ConvertSkipsAFileThatCannotReachTheTargetAndGoesOn) {
+    TempDir dir;
+    WriteOneWayPointMps(dir.File("a.mps"));
+    WriteOneWayPointMps(dir.File("made.mps"));
+    CGPSFileManager registry;
+    {
+        auto made = registry.OpenFile(dir.File("made.mps"));
+        ASSERT_TRUE(made);
+        ASSERT_TRUE(registry.Convert(*made, 5, dir.File("b.gtm")));  // GTM: reaches nothing
+    }
+    WriteOneWayPointMps(dir.File("c.mps"));
+
+    CliResult result = RunCliProgram({"convert", "--to", "gdb", dir.File("b.gtm"), dir.File("a.mps"), dir.File("c.mps")});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, dir.File("b.gtm") + "...無法轉成此格式, 省略!\n" + dir.File("a.mps") + "...轉檔...a.gdb...成功!\n" +
+                              dir.File("c.mps") + "...轉檔...c.gdb...成功!\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Cli, ConvertTellsWhyAConversionFailedOnStandardError) {
+    TempDir dir;
+    WriteOneWayPointMps(dir.File("a.mps"));
+    WriteTextFile(dir.File("taken"), "a file where a folder should go");
+
+    CliResult result = RunCliProgram({"convert", "--to", "gdb", "--new-folder", "taken/2026", dir.File("a.mps")});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, dir.File("a.mps") + "...轉檔...a.gdb...失敗!\n");
+    std::string expected = "wayfold-cli: 原因: 無法建立目錄 " + dir.File("taken/2026/") + " (";
+    EXPECT_EQ(result.err.substr(0, expected.size()), expected) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
 }  // namespace

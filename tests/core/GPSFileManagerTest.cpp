@@ -126,7 +126,9 @@ TEST_F(RegistryTest, ConvertRefusesABadIndexAndReportsFailedSteps) {
     std::unique_ptr<CGPSFile> source = Object(kFormatIdMPS, {"A"});
     for (int32_t index : {-1, 6, 100}) {
         calls.clear();
-        EXPECT_EQ(manager.Convert(*source, index, dir.File("x")), 0);
+        ConvertStep step = ConvertStep::Done;
+        EXPECT_EQ(manager.Convert(*source, index, dir.File("x"), &step), 0);
+        EXPECT_EQ(step, ConvertStep::NoRoute) << index;
         EXPECT_TRUE(calls.empty());
     }
 
@@ -134,13 +136,41 @@ TEST_F(RegistryTest, ConvertRefusesABadIndexAndReportsFailedSteps) {
     static_cast<FakeFormat&>(*prototypes[kGdb]).failImport = true;
     CGPSFileManager failing(std::move(prototypes));
     calls.clear();
-    EXPECT_EQ(failing.Convert(*source, kGpx, dir.File("x.gpx")), 0);
+    ConvertStep step = ConvertStep::Done;
+    EXPECT_EQ(failing.Convert(*source, kGpx, dir.File("x.gpx"), &step), 0);
+    EXPECT_EQ(step, ConvertStep::Import);
     EXPECT_EQ(calls, (std::vector<std::string>{"Import gdb <- mps"})) << "no second import, no save";
 
     prototypes = FakeRegistryPrototypes(&calls);
     static_cast<FakeFormat&>(*prototypes[kGdb]).failSave = true;
     CGPSFileManager unsaved(std::move(prototypes));
-    EXPECT_EQ(unsaved.Convert(*source, kGdb, dir.File("x.gdb")), 0);
+    EXPECT_EQ(unsaved.Convert(*source, kGdb, dir.File("x.gdb"), &step), 0);
+    EXPECT_EQ(step, ConvertStep::Save);
+
+    std::unique_ptr<CGPSFile> gpx = Object(kFormatIdGPX, {"A"});
+    EXPECT_EQ(manager.Convert(*gpx, kMps, dir.File("y.mps"), &step), 0);
+    EXPECT_EQ(step, ConvertStep::NoRoute);
+    EXPECT_EQ(manager.Convert(*source, kGdb, dir.File("y.gdb"), &step), 1);
+    EXPECT_EQ(step, ConvertStep::Done);
+}
+
+TEST_F(RegistryTest, CanConvertAgreesWithConvertForEveryPair) {
+    // Same-format pairs included: Convert takes them through an intermediate where
+    // one exists (MPS to MPS through GDB), though the target list never offers them.
+    const int32_t ids[] = {kFormatIdMPS, kFormatIdGDB, kFormatIdGPX, kFormatIdEVO, kFormatIdWTR, kFormatIdGTM};
+    for (int32_t id : ids) {
+        std::unique_ptr<CGPSFile> source = Object(id, {"A"});
+        for (int32_t target = -1; target <= manager.GetFormatCount(); ++target) {
+            std::string out = dir.File("pair-" + std::to_string(id) + "-" + std::to_string(target));
+            bool converted = manager.Convert(*source, target, out) == 1;
+            EXPECT_EQ(manager.CanConvert(*source, target), converted) << "source " << id << " target " << target;
+        }
+    }
+    std::unique_ptr<CGPSFile> mps = Object(kFormatIdMPS);
+    EXPECT_TRUE(manager.CanConvert(*mps, kGpx)) << "through GDB";
+    EXPECT_TRUE(manager.CanConvert(*mps, kMps)) << "through GDB";
+    std::unique_ptr<CGPSFile> gpx = Object(kFormatIdGPX);
+    EXPECT_FALSE(manager.CanConvert(*gpx, kMps));
 }
 
 TEST_F(RegistryTest, ImportWayPointThroughPassesTheLabelToTheIntermediateOnly) {

@@ -1,5 +1,5 @@
 # Installs a build into a scratch prefix and checks that the desktop program, the
-# command-line program, the desktop file and the icons are all there.
+# command-line program with its manual page, the desktop file and the icons are all there.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P CheckInstall.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -10,6 +10,7 @@ endif()
 set(expected
   bin/wayfold
   bin/wayfold-cli
+  share/man/man1/wayfold-cli.1.gz
   share/applications/wayfold.desktop
   share/icons/hicolor/scalable/apps/wayfold.svg)
 foreach(size 16 32 48 64 128 256)

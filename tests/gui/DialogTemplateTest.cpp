@@ -58,7 +58,7 @@ void ExpectBuiltAsTemplate(const CTemplateDialog& dialog) {
         QRect expected = DialogUnitsToPixels(row.x, row.y, row.width, row.height, base);
         EXPECT_EQ(control->pos(), expected.topLeft()) << row.id;
         EXPECT_EQ(control->width(), expected.width()) << row.id;
-        if (row.kind != ControlKind::ComboBox) {
+        if (row.kind != ControlKind::DropDownList) {
             EXPECT_EQ(control->height(), expected.height()) << row.id;
         }
         EXPECT_EQ(control->isHidden(), bool(row.style & kStyleHidden)) << row.id;
@@ -85,9 +85,11 @@ TEST(DialogTemplateTest, EveryDialogIsBuiltFromItsTemplate) {
     CWayfoldDlg main(settings);
     ExpectBuiltAsTemplate(main);
     EXPECT_EQ(main.Template().id, kIddWayfoldDialog);
-    EXPECT_EQ(main.Template().controls.size(), 25u);
-    EXPECT_EQ(main.minimumSize(), main.maximumSize());
-    EXPECT_FALSE(main.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(main.Template().controls.size(), 26u);
+    // It starts at its template size and can grow from there, never shrink.
+    EXPECT_EQ(main.minimumSize(), main.size());
+    EXPECT_GT(main.maximumWidth(), main.width());
+    EXPECT_TRUE(main.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(main.windowFlags() & Qt::WindowMinimizeButtonHint);
 
     CAboutDlg about(&main);
@@ -110,7 +112,7 @@ TEST(DialogTemplateTest, SortedListBoxesAreMarkedAndOthersNot) {
     EXPECT_TRUE(main.Control<QListWidget>(kIdcFileList)->property("sorted").toBool());
     EXPECT_FALSE(main.Control<QListWidget>(kIdcWayPointList)->property("sorted").toBool());
     EXPECT_FALSE(main.Control<QListWidget>(kIdcTrackList)->property("sorted").toBool());
-    EXPECT_TRUE(main.Control<QComboBox>(kIdcTargetFormat)->isEditable());
+    EXPECT_FALSE(main.Control<QComboBox>(kIdcTargetFormat)->isEditable()) << "a drop-down list takes no typing";
 }
 
 TEST(DialogTemplateTest, FiltersTakeTheToolkitsForm) {

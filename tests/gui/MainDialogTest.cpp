@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 
 #include "GuiFixtures.h"
+#include "MainDialogFixture.h"
+#include "WayfoldVersion.h"
 #include "app/gui/AboutDlg.h"
 #include "app/gui/CollectGPSDlg.h"
 #include "app/gui/InsideGPSFileDlg.h"
@@ -31,87 +33,6 @@
 #include "support/TestFiles.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-class MainDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        source = dir.Path() + "src/";
-        ::mkdir(source.c_str(), 0777);
-        settingsPath = dir.File("config/Orlent/Pask/wayfold.INI");
-    }
-
-    // A dialog over the settings file as it stands now.
-    CWayfoldDlg& OpenDialog() {
-        dialog.reset();
-        settings = std::make_unique<IniSettingsStore>(settingsPath);
-        dialog = std::make_unique<CWayfoldDlg>(*settings);
-        return *dialog;
-    }
-
-    // The settings as a later start would read them.
-    IniSettingsStore StoredSettings() const { return IniSettingsStore(settingsPath); }
-
-    template <class Widget>
-    Widget* Control(int id) const {
-        Widget* widget = dialog->Control<Widget>(id);
-        EXPECT_TRUE(widget) << "control " << id;
-        return widget;
-    }
-    std::string Text(int id) const { return Control<QLabel>(id)->text().toStdString(); }
-    Lines ListOf(int id) const {
-        Lines lines;
-        auto* list = Control<QListWidget>(id);
-        for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
-        return lines;
-    }
-    Lines LogLines() const {
-        Lines lines;
-        for (const QString& line : Control<QPlainTextEdit>(kIdcLog)->toPlainText().split(QLatin1Char('\n'))) {
-            lines.push_back(line.toStdString());
-        }
-        return lines;
-    }
-    bool BatchEnabled() const { return Control<QPushButton>(kIdcBatchConvert)->isEnabled(); }
-
-    // Chooses files through button 1001, the open-file dialog answering with paths.
-    void Choose(const Lines& paths) {
-        ScriptedFileDialogs answers({paths});
-        Control<QPushButton>(kIdcSelectFiles)->click();
-    }
-    void SelectTarget(const std::string& extension) {
-        auto* combo = Control<QComboBox>(kIdcTargetFormat);
-        int index = combo->findData(FormatIndex(dialog->Manager(), extension));
-        ASSERT_GE(index, 0) << extension << " is not offered";
-        combo->setCurrentIndex(index);
-    }
-
-    std::string Mps(const std::string& name, const std::vector<SampleWayPoint>& wayPoints,
-                    const std::vector<SampleTrack>& tracks = {}) {
-        std::string path = source + name;
-        WriteMpsSample(path, wayPoints, tracks);
-        return path;
-    }
-    // A file of another format, converted from an MPS sample.
-    std::string Converted(const std::string& name, const std::string& extension,
-                          const std::vector<SampleWayPoint>& wayPoints) {
-        std::string mps = dir.File("made-" + name + ".mps");
-        WriteMpsSample(mps, wayPoints);
-        std::string path = source + name;
-        ConvertSample(registry, mps, extension, path);
-        return path;
-    }
-
-    TempDir dir;
-    std::string source;
-    std::string settingsPath;
-    CGPSFileManager registry;
-    std::unique_ptr<IniSettingsStore> settings;
-    std::unique_ptr<CWayfoldDlg> dialog;
-};
-
-const std::vector<SampleWayPoint> kTwoPoints = {{"A1", 10.0}, {"A2", 20.0}};
 
 TEST_F(MainDialogTest, FirstStartWithoutSettingsShowsDefaults) {
     OpenDialog();
@@ -309,7 +230,8 @@ TEST_F(MainDialogTest, BatchButtonFollowsTheShownFileAndItsTargets) {
     list->setCurrentRow(0);
     EXPECT_TRUE(BatchEnabled());
 
-    // A file that cannot be opened: summary at 0, lists empty, the targets kept.
+    // A file that cannot be opened: summary at 0, lists empty, and no target
+    // offered, so the list cannot suggest one the file does not have.
     list->setCurrentRow(2);
     EXPECT_EQ(dialog->CurrentFile(), nullptr);
     EXPECT_FALSE(BatchEnabled());
@@ -318,6 +240,10 @@ TEST_F(MainDialogTest, BatchButtonFollowsTheShownFileAndItsTargets) {
     }
     EXPECT_TRUE(ListOf(kIdcWayPointList).empty());
     EXPECT_TRUE(ListOf(kIdcTrackList).empty());
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_EQ(combo->currentText(), "");
+
+    list->setCurrentRow(0);
     EXPECT_EQ(combo->count(), offeredForMps);
 }
 
@@ -385,28 +311,6 @@ TEST_F(MainDialogTest, LogShowsEachFileWhileTheBatchRuns) {
     EXPECT_FALSE(seenDuringBatch.isEmpty());
     EXPECT_LT(seenDuringBatch.size(), finalLog.size());
     EXPECT_TRUE(finalLog.startsWith(seenDuringBatch));
-}
-
-TEST_F(MainDialogTest, CloseDuringTheBatchTakesEffectWhenItEnds) {
-    std::string a = Mps("a.mps", kTwoPoints);
-    std::string b = Mps("b.mps", kTwoPoints);
-    OpenDialog();
-    Choose({a, b});
-    SelectTarget("gdb");
-    dialog->show();
-
-    // The window system's close request arrives while the batch lets events through.
-    bool closedWhileRunning = true;
-    QTimer::singleShot(0, [&] {
-        dialog->close();
-        closedWhileRunning = !dialog->isVisible();
-    });
-    Control<QPushButton>(kIdcBatchConvert)->click();
-
-    EXPECT_FALSE(closedWhileRunning);
-    EXPECT_EQ(LogLines(), (Lines{source + "a.mps...轉檔...a.gdb...成功!", source + "b.mps...轉檔...b.gdb...成功!", ""}));
-    EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
 TEST_F(MainDialogTest, NewestFilePick) {
@@ -480,54 +384,13 @@ TEST_F(MainDialogTest, NewestFilePickWithoutFolderExtensionOrMatchChangesNothing
     }
 }
 
-TEST_F(MainDialogTest, EnterAndEscapeCloseTheDialog) {
-    struct Case {
-        const char* name;
-        int focus;
-        Qt::Key key;
-        bool closes;
-        int result;
-    };
-    const Case cases[] = {
-        {"escape_in_folder_name", kIdcNewFolderName, Qt::Key_Escape, true, QDialog::Rejected},
-        {"enter_in_folder_name", kIdcNewFolderName, Qt::Key_Return, true, QDialog::Accepted},
-        {"keypad_enter_in_file_list", kIdcFileList, Qt::Key_Enter, true, QDialog::Accepted},
-        {"enter_on_check_box", kIdcCreateNewFolder, Qt::Key_Return, true, QDialog::Accepted},
-        {"escape_on_button", kIdcSelectFiles, Qt::Key_Escape, true, QDialog::Rejected},
-        {"enter_in_target_combo", kIdcTargetFormat, Qt::Key_Return, true, QDialog::Accepted},
-        {"escape_in_target_combo", kIdcTargetFormat, Qt::Key_Escape, true, QDialog::Rejected},
-        {"enter_in_log", kIdcLog, Qt::Key_Return, true, QDialog::Accepted},
-        // Enter on a focused push button presses that button instead.
-        {"enter_on_select_button", kIdcSelectFiles, Qt::Key_Return, false, 0},
-    };
-    for (const Case& c : cases) {
-        OpenDialog();
-        ScriptedFileDialogs answers({kCancelled});
-        dialog->show();
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get())) << c.name;
-        QWidget* target = dialog->findChild<QWidget*>(QString::number(c.focus));
-        ASSERT_TRUE(target) << c.name;
-        target->setFocus();
-        // Keys go where the focus is: inside an editable combo box, its edit field.
-        QWidget* receiver = QApplication::focusWidget();
-        ASSERT_TRUE(receiver == target || target->isAncestorOf(receiver)) << c.name;
-        QTest::keyClick(receiver, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        EXPECT_EQ(!dialog->isVisible(), c.closes) << c.name;
-        if (c.closes) {
-            EXPECT_EQ(dialog->result(), c.result) << c.name;
-        } else {
-            EXPECT_EQ(answers.Requests().size(), 1u) << c.name;
-        }
-        dialog->hide();
-    }
-}
-
 TEST_F(MainDialogTest, AboutItemOpensTheAboutBox) {
     OpenDialog();
-    ASSERT_EQ(dialog->SystemMenu()->actions().size(), 1);
-    QAction* about = dialog->SystemMenu()->actions().front();
-    EXPECT_EQ(about->text(), "關於 Wayfold(&A)...");
+    QAction* about = nullptr;
+    for (QAction* action : dialog->SystemMenu()->actions()) {
+        if (action->text() == "關於 Wayfold(&A)...") about = action;
+    }
+    ASSERT_TRUE(about);
     EXPECT_EQ(about->data().toInt(), kIdmAboutBox);
 
     std::string caption, text, button;
@@ -547,7 +410,7 @@ TEST_F(MainDialogTest, AboutItemOpensTheAboutBox) {
         EXPECT_TRUE(answer.Seen());
     }
     EXPECT_EQ(caption, "關於 Wayfold");
-    EXPECT_EQ(text, "Wayfold 1.12 版");
+    EXPECT_EQ(text, "Wayfold " WAYFOLD_VERSION " 版");
     EXPECT_EQ(button, "確定");
 
     struct Case {

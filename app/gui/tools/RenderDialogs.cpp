@@ -4,7 +4,7 @@
 // exist yet and is removed afterwards (a temporary folder when not given), the file
 // dialogs are answered by this program, and the dialogs are drawn without a display
 // (QT_QPA_PLATFORM=offscreen is set unless a platform is chosen). The main dialog's
-// picture is the screenshot in README.md.
+// pictures, at its first size and grown, are the screenshots in README.md.
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
@@ -162,6 +162,11 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     failures += !Save(main, output.filePath(QStringLiteral("main-dialog.png")));
+    // Grown by half in each direction: the lists and the log take the room.
+    const QSize first = main.size();
+    main.resize(first.width() * 3 / 2, first.height() * 3 / 2);
+    failures += !Save(main, output.filePath(QStringLiteral("main-dialog-grown.png")));
+    main.resize(first);
 
     CAboutDlg about(&main);
     failures += !Save(about, output.filePath(QStringLiteral("about-box.png")));
