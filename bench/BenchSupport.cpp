@@ -13,6 +13,7 @@
 
 #include "app/logic/BatchConvert.h"
 #include "core/GPSFileManager.h"
+#include "formats/FormatRegistry.h"
 
 namespace bench {
 
@@ -147,7 +148,7 @@ Measurement TimeBatch(const std::string& sourcePath, const std::string& folder, 
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(sourcePath, folder + name, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(folder + std::filesystem::path(name).stem().string() + "." + targetExtension);
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     int32_t target = FormatIndex(manager, targetExtension);
     CollectingLog log;
     NullSettingsStore settings;

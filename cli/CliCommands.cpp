@@ -14,6 +14,7 @@
 #include "core/MemoryControls.h"
 #include "platform/CodePage.h"
 #include "WayfoldVersion.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ int SingleFileCommand(const std::vector<std::string>& args, CliStreams& io, cons
         if (!parsed.error.empty()) io.err << "wayfold-cli: " << parsed.error << "\n";
         return Usage(io, usage);
     }
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     std::unique_ptr<CGPSFile> file = OpenOrReport(manager, io, parsed.files[0]);
     if (!file) return kExitFailed;
     return run(manager, *file);
@@ -236,7 +237,7 @@ int Convert(const std::vector<std::string>& args, CliStreams& io) {
     if (!parsed.error.empty() || !parsed.options.count("--to") || parsed.files.empty()) {
         return Usage(io, kConvertUsage);
     }
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     std::string extension = parsed.options["--to"];
     if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -288,7 +289,7 @@ int Collect(const std::vector<std::string>& args, CliStreams& io) {
         parsed.files.empty()) {
         return Usage(io, kCollectUsage);
     }
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     std::vector<CollectionSource> sources;
     for (const std::string& path : parsed.files) {
         std::string folder, name;

@@ -28,8 +28,6 @@ bool ExtensionsMatch(const std::string& fileExtension, const std::string& format
     return true;
 }
 
-CGPSFileManager::CGPSFileManager() : CGPSFileManager(CreateFormatPrototypes()) {}
-
 CGPSFileManager::CGPSFileManager(std::vector<std::unique_ptr<CGPSFile>> prototypes) {
     for (auto& prototype : prototypes) {
         if (prototype && GetFormatCount() < kMaxFormats) formats_.push_back(std::move(prototype));

@@ -10,10 +10,6 @@
 #include "core/Controls.h"
 #include "core/GPSFile.h"
 
-// The registry prototypes of the six formats, in registry order (MPS, GDB, GPX, EVO,
-// WTR, GTM). The registry index is stored in settings, so the order is fixed.
-std::vector<std::unique_ptr<CGPSFile>> CreateFormatPrototypes();
-
 // The step at which a conversion stopped; Done when it wrote its output.
 enum class ConvertStep { Done, NoRoute, Import, Save };
 
@@ -21,9 +17,8 @@ class CGPSFileManager {
 public:
     static constexpr int32_t kMaxFormats = 8;
 
-    // Registers every format of the program.
-    CGPSFileManager();
-    // Registers the given prototypes (at most kMaxFormats), for tests.
+    // Registers the given prototypes (at most kMaxFormats) in the order given, which
+    // is the registry order; the program passes CreateFormatPrototypes().
     explicit CGPSFileManager(std::vector<std::unique_ptr<CGPSFile>> prototypes);
     CGPSFileManager(const CGPSFileManager&) = delete;
     CGPSFileManager& operator=(const CGPSFileManager&) = delete;

@@ -9,6 +9,7 @@
 #include "core/GPSFileManager.h"
 #include "core/MemoryControls.h"
 #include "platform/FileSystem.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string ScratchPath(const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const CGPSFileManager manager;
+    static const CGPSFileManager manager(CreateFormatPrototypes());
     static const std::string input = ScratchPath("input");
     static const std::string output = ScratchPath("output");
     if (size < 1 || manager.GetFormatCount() == 0) return 0;

@@ -8,6 +8,7 @@
 #include "bench/LargeMapSource.h"
 #include "core/GPSFileManager.h"
 #include "platform/FileSystem.h"
+#include "formats/FormatRegistry.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string folder = std::string(argv[1]) + "/";
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     bench::LargeMapSourceShape shape;
     shape.wayPoints = 3;
     shape.tracks = 2;

@@ -33,6 +33,7 @@
 #include "app/gui/ResourceIds.h"
 #include "app/logic/FileSummary.h"
 #include "app/logic/FindNewestFile.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ private:
 CWayfoldDlg::CWayfoldDlg(ISettingsStore& settings, std::unique_ptr<CGPSFileManager> manager, QWidget* parent)
     : CTemplateDialog(kWayfoldDialogTemplate, parent),
       settings_(settings),
-      manager_(manager ? std::move(manager) : std::make_unique<CGPSFileManager>()) {
+      manager_(manager ? std::move(manager) : std::make_unique<CGPSFileManager>(CreateFormatPrototypes())) {
     selectFiles_ = Control<QPushButton>(kIdcSelectFiles);
     fileCountLabel_ = Control<QLabel>(kIdcFileCount);
     sourceFolder_ = Control<QLineEdit>(kIdcSourceFolder);

@@ -6,6 +6,7 @@
 #include "core/GPSFileManager.h"
 #include "formats/mps/MPSFile.h"
 #include "support/TestFiles.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(Cli, ConvertSkipsAFileThatCannotReachTheTargetAndGoesOn) {
     TempDir dir;
     WriteOneWayPointMps(dir.File("a.mps"));
     WriteOneWayPointMps(dir.File("made.mps"));
-    CGPSFileManager registry;
+    CGPSFileManager registry(CreateFormatPrototypes());
     {
         auto made = registry.OpenFile(dir.File("made.mps"));
         ASSERT_TRUE(made);

@@ -29,6 +29,7 @@
 #include "formats/mps/MPSFile.h"
 #include "support/DamageTests.h"
 #include "support/TestFiles.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -427,7 +428,7 @@ TEST_P(RealFile, ShowsAsTheIndependentReaderReadsIt) {
     EXPECT_FALSE(inspect.out.empty());
 
     // Every field, as our reader holds it.
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     std::unique_ptr<CGPSFile> file = manager.OpenFile(Path());
     ASSERT_NE(file, nullptr);
     ExpectSameContents(Read(*file), expected, false, GetParam());
@@ -437,7 +438,7 @@ TEST_P(RealFile, ConvertsToEveryTargetItOffersAndReadsBack) {
     const Contents expected = Expected();
     CliResult targets = RunCliProgram({"targets", Path()});
     ASSERT_EQ(targets.status, 0) << targets.err;
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     std::unique_ptr<CGPSFile> source = manager.OpenFile(Path());
     ASSERT_NE(source, nullptr);
     TempDir dir;
@@ -462,7 +463,7 @@ TEST_P(RealFile, ConvertsToEveryTargetItOffersAndReadsBack) {
 }
 
 TEST_P(RealFile, EveryCutAndFlippedCopyIsReadOrRefused) {
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     std::unique_ptr<CGPSFile> file = manager.OpenFile(Path());
     ASSERT_NE(file, nullptr);
     std::unique_ptr<CGPSFile> prototype = file->CreateNew();

@@ -13,6 +13,7 @@
 #include "app/gui/WayfoldDlg.h"
 #include "app/logic/Settings.h"
 #include "support/TestFiles.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
     TempDir dir;
     std::string source;
     std::string uncollectable;
-    CGPSFileManager registry;
+    CGPSFileManager registry{CreateFormatPrototypes()};
     NullSettingsStore settings;
     std::unique_ptr<CWayfoldDlg> main;
     std::unique_ptr<CCollectGPSDlg> dialog;

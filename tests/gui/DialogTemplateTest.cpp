@@ -15,6 +15,7 @@
 #include "app/gui/InsideGPSFileDlg.h"
 #include "app/gui/ResourceIds.h"
 #include "app/gui/WayfoldDlg.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(DialogTemplateTest, FiltersTakeTheToolkitsForm) {
     };
     for (const Case& c : cases) EXPECT_EQ(QtNameFilters(c.filter), c.expected) << c.name;
 
-    CGPSFileManager registry;
+    CGPSFileManager registry{CreateFormatPrototypes()};
     QStringList open = QtNameFilters(registry.GetOpenFilter());
     EXPECT_EQ(open.size(), registry.GetFormatCount() > 1 ? registry.GetFormatCount() + 1 : registry.GetFormatCount());
     EXPECT_EQ(QtNameFilters(registry.GetSaveFilter()), QStringList{"Garmin MapSource MPS 檔 (*.mps)"});

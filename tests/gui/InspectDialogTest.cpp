@@ -9,6 +9,7 @@
 #include "core/MemoryControls.h"
 #include "platform/CodePage.h"
 #include "support/TestFiles.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::vector<std::string> TreeLines(const QTreeWidget& tree) {
 
 TEST(InspectDialogTest, ShowsTheTreeOfTheFileInEveryFormat) {
     TempDir dir;
-    CGPSFileManager registry;
+    CGPSFileManager registry{CreateFormatPrototypes()};
     std::string mps = dir.File("trip.mps");
     WriteMpsSample(mps, {{"山頂", 871.9}, {"WELL", kUnknownHeight}}, {{"ACTIVE LOG", 3}});
     std::vector<std::string> paths = {mps};

@@ -21,6 +21,7 @@
 #include "app/gui/WayfoldDlg.h"
 #include "app/logic/Settings.h"
 #include "support/TestFiles.h"
+#include "formats/FormatRegistry.h"
 
 using Lines = std::vector<std::string>;
 
@@ -96,7 +97,7 @@ protected:
     TempDir dir;
     std::string source;
     std::string settingsPath;
-    CGPSFileManager registry;
+    CGPSFileManager registry{CreateFormatPrototypes()};
     std::unique_ptr<IniSettingsStore> settings;
     std::unique_ptr<CWayfoldDlg> dialog;
 };

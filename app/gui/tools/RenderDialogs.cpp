@@ -28,6 +28,7 @@
 #include "app/logic/Settings.h"
 #include "formats/mps/MPSFile.h"
 #include "platform/CodePage.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     const std::vector<SamplePoint> hehuan = {
         {"武嶺", 24.1370, 121.2760, 3275.0}, {"合歡主峰", 24.1421, 121.2713, 3417.0}, {"小奇萊", 24.1227, 121.2865, 3152.0}};
     const std::vector<SamplePoint> xueshan = {{"雪山東峰", 24.3890, 121.2600, 3201.0}, {"三六九山莊", 24.3910, 121.2500, 3100.0}};
-    CGPSFileManager registry;
+    CGPSFileManager registry(CreateFormatPrototypes());
     bool ok = WriteSample(folder + "玉山主峰線.mps", yushan, "ACTIVE LOG", 523) &&
               WriteSample(folder + "合歡山.mps", hehuan, "合歡北峰", 148) &&
               WriteSample(folder + "made-xueshan.mps", xueshan, nullptr, 0);

@@ -8,6 +8,7 @@
 #include "formats/mps/MPSFile.h"
 #include "platform/CodePage.h"
 #include "support/TestFiles.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void MakeFile(const std::string& path, const std::vector<std::string>& names) {
         WriteFile(path, evoBytes);
         return;
     }
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     TempDir scratch;
     WriteFile(scratch.File("source.evo"), evoBytes);
     std::unique_ptr<CGPSFile> source = manager.OpenFile(scratch.File("source.evo"));
@@ -69,7 +70,7 @@ TEST(EtrexCli, EveryRouteThroughEVOAndWTRPassesTheReadBack) {
         EXPECT_NE(result.out.find(kLogSucceeded), std::string::npos) << result.out;
         std::string output = dir.File(std::string("trip.") + route.to);
         ASSERT_TRUE(FileExists(output));
-        CGPSFileManager manager;
+        CGPSFileManager manager(CreateFormatPrototypes());
         std::unique_ptr<CGPSFile> written = manager.OpenFile(output);
         ASSERT_TRUE(written);
         EXPECT_EQ(written->GetWayPointCount(), 3);

@@ -9,6 +9,7 @@
 #include "formats/etrex/WTRFile.h"
 #include "support/FakeFormat.h"
 #include "support/TestFiles.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(EtrexProbing, EVOHasNoSignatureSoPlausibleCountsMakeAnEVOFile) {
     Bytes damagedWtr = Bytes().raw(WtrPrefix(kWpt)).raw(WtrWayPoint("A", 18, 0, 0, 0.0f)).fill(0, 10);
     TempDir dir;
     WriteFile(dir.File("x.wtr"), damagedWtr);
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     std::unique_ptr<CGPSFile> file = manager.OpenFile(dir.File("x.wtr"));
     ASSERT_TRUE(file);
     EXPECT_EQ(file->formatId, kFormatIdEVO);

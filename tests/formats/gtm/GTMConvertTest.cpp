@@ -7,6 +7,7 @@
 #include "formats/gtm/GTMFile.h"
 #include "formats/mps/MPSFile.h"
 #include "support/TestFiles.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(GTMConvert, InfoAndInspectReadGtm) {
 }
 
 TEST(GTMConvert, RegisteredLastAndFoundByContent) {
-    CGPSFileManager manager;
+    CGPSFileManager manager(CreateFormatPrototypes());
     ASSERT_EQ(manager.GetFormatCount(), 6);
     const CGPSFile* gtm = manager.GetFormat(5);
     ASSERT_TRUE(gtm);

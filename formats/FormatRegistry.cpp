@@ -1,6 +1,5 @@
-// The formats the program registers, in registry order. The registry index of each
-// format is stored in the user's settings: never reorder, only append.
-#include "core/GPSFileManager.h"
+#include "formats/FormatRegistry.h"
+
 #include "formats/gdb/GDBFile.h"
 #include "formats/gpx/GPXFile.h"
 #include "formats/mps/MPSFile.h"
