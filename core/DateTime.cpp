@@ -84,3 +84,36 @@ int DateTimeToSeconds(const DateTimeRecord& record, uint32_t& seconds, int32_t f
     seconds = ((days * 24 + hour) * 60 + record.minute) * 60 + record.second;
     return 1;
 }
+
+namespace {
+
+// Where each format's count starts, in seconds from 1970-01-01 00:00 UTC.
+int64_t EpochInUnixSeconds(int32_t formatId) {
+    switch (formatId) {
+    case kFormatIdMPS:
+    case kFormatIdGDB: return 0;
+    case kFormatIdWTR:
+    case kFormatIdEVO:
+    case kFormatIdGTM: return 631065600;  // 1989-12-31
+    default: return 631152000;            // 1990-01-01
+    }
+}
+
+}  // namespace
+
+uint32_t ChangeEpoch(uint32_t seconds, int32_t fromFormatId, int32_t toFormatId) {
+    // From 1990 to 2100 (dates of UTC+8) the calendar round trip is a plain shift of
+    // the epoch; it is taken directly, since a track may hold millions of points.
+    // Outside, the calendar's own rules (early dates collapse, late ones wrap) apply.
+    constexpr int64_t kFirstDirect = 631152000 - 8 * 3600;
+    constexpr int64_t kEndDirect = 4102444800 - 8 * 3600;
+    int64_t moment = EpochInUnixSeconds(fromFormatId) + seconds;
+    if (moment >= kFirstDirect && moment < kEndDirect) {
+        return static_cast<uint32_t>(moment - EpochInUnixSeconds(toFormatId));
+    }
+    DateTimeRecord record;
+    SecondsToDateTime(seconds, record, fromFormatId, true);
+    uint32_t converted = 0;
+    DateTimeToSeconds(record, converted, toFormatId);
+    return converted;
+}

@@ -20,3 +20,7 @@ struct DateTimeRecord {
 int SecondsToDateTime(uint32_t seconds, DateTimeRecord& record, int32_t formatId, bool addEightHours);
 // Reads the record as UTC+8; the result wraps modulo 2^32. Returns 1.
 int DateTimeToSeconds(const DateTimeRecord& record, uint32_t& seconds, int32_t formatId);
+
+// The same moment counted from another format's epoch, by way of the calendar date,
+// as every conversion between formats changes a time.
+uint32_t ChangeEpoch(uint32_t seconds, int32_t fromFormatId, int32_t toFormatId);

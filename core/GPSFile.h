@@ -2,6 +2,7 @@
 // carry waypoints and tracks out to the dialogs.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -33,6 +34,8 @@ struct GPSTrackInfo {
 // Bit patterns of the single-precision values that mark an unset height or depth.
 constexpr uint32_t kUnknownHeightBits = 0x69045951;     // 1.0e25
 constexpr uint32_t kUnknownHeightBitsAlt = 0x69030681;  // 9.9e24
+// The marker as the single-precision value the eTrex and GTM files store.
+constexpr float kUnknownHeight = std::bit_cast<float>(kUnknownHeightBits);
 
 bool IsUnknownHeightBits(uint32_t floatBits);
 // Narrows to single precision (round to nearest) and tests for the two markers.

@@ -31,7 +31,10 @@ const std::string& SymbolNameCp950(const SymbolTable& table, const SymbolRow& ro
 }
 
 uint16_t TranslateSymbol(const SymbolTable& table, int keyColumn, int resultColumn, uint16_t code,
-                         uint16_t fallback) {
+                         uint16_t plainSymbol) {
     const SymbolRow* row = FindSymbol(table, keyColumn, code);
-    return row ? row->columns[resultColumn] : fallback;
+    if (!row) return code;
+    uint16_t translated = row->columns[resultColumn];
+    if (translated == 0 && code != 0) return plainSymbol;
+    return translated;
 }

@@ -35,7 +35,13 @@ extern const SymbolTable kEtrexSymbols;      // 77 rows
 const SymbolRow* FindSymbol(const SymbolTable& table, int keyColumn, uint16_t code);
 // The row's name in CP950 (converted once, then kept).
 const std::string& SymbolNameCp950(const SymbolTable& table, const SymbolRow& row);
-// Looks code up in the key column and returns the value of resultColumn, or
-// fallback when no row holds the code.
+// The symbol code of a plain waypoint, in the MapSource and in the eTrex numbering
+// alike.
+constexpr uint16_t kPlainWaypointSymbol = 18;
+
+// A symbol code in another numbering: the first row whose key column holds code
+// gives its resultColumn. A row without a counterpart (0 there) gives plainSymbol,
+// the target's plain waypoint, unless code itself is 0; a code no row holds is
+// passed on unchanged.
 uint16_t TranslateSymbol(const SymbolTable& table, int keyColumn, int resultColumn, uint16_t code,
-                         uint16_t fallback);
+                         uint16_t plainSymbol = kPlainWaypointSymbol);

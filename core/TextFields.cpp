@@ -99,3 +99,9 @@ std::string Utf8ToAnsi(const char* input, size_t outputSize) {
     Utf8ToAnsi(buffer.data(), outputSize, input);
     return FieldText(buffer.data(), outputSize);
 }
+
+std::string LabelledName(const char* label, std::string_view name, bool utf8) {
+    if (!label) return std::string(name);
+    std::string joined = std::string(label) + "-" + std::string(name);
+    return utf8 ? CutUtf8(joined, kLabelledNameMax) : CutCp950(joined, kLabelledNameMax);
+}

@@ -25,3 +25,10 @@ std::string FieldText(const char* field, size_t fieldSize);
 // copied unchanged, cut to fit. At most 127 UTF-16 units are converted. Returns 1.
 int Utf8ToAnsi(char* output, size_t outputSize, const char* input);
 std::string Utf8ToAnsi(const char* input, size_t outputSize);
+
+// Longest "label-name" text of a collected waypoint, without terminator.
+constexpr size_t kLabelledNameMax = 31;
+// "label-name" cut to kLabelledNameMax bytes at a character boundary (UTF-8 when
+// utf8 is set, else CP950), or the name alone (uncut) when label is null. The label
+// is the name of the file a collected waypoint comes from.
+std::string LabelledName(const char* label, std::string_view name, bool utf8 = false);

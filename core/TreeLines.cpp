@@ -1,5 +1,7 @@
 #include "core/TreeLines.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "core/DateTime.h"
 #include "core/GPSFile.h"
 #include "core/TextFields.h"
+#include "core/Units.h"
 
 namespace {
 
@@ -96,7 +99,7 @@ TreeItem AddPrefixLine(ITreeView& tree, TreeItem parent, const uint8_t* bytes) {
 
 TreeItem AddCoordinateLine(ITreeView& tree, TreeItem parent, const char* label, int32_t raw) {
     uint32_t unsignedRaw = static_cast<uint32_t>(raw);
-    double degrees = static_cast<double>(unsignedRaw) * 360.0 / 4294967295.0;
+    double degrees = UnsignedUnitsToDegrees(unsignedRaw);
     return AddCutLine(tree, parent, kShortLineBuffer, Format("%s = %.5f (0x%08X)", label, degrees, unsignedRaw));
 }
 
@@ -118,4 +121,11 @@ TreeItem AddIconLine(ITreeView& tree, TreeItem parent, uint16_t code, const Symb
     const SymbolRow* row = FindSymbol(table, 0, code);
     const char* name = row ? SymbolNameCp950(table, *row).c_str() : "???";
     return AddCutLine(tree, parent, kIconLineBuffer, Format("Icon = %s (0x%04X)", name, code));
+}
+
+int WholeMetres(double height) {
+    if (std::isnan(height)) return INT_MIN;
+    double truncated = std::trunc(height);
+    if (truncated < static_cast<double>(INT_MIN) || truncated > static_cast<double>(INT_MAX)) return INT_MIN;
+    return static_cast<int>(truncated);
 }

@@ -36,3 +36,8 @@ TreeItem AddCoordinateLine(ITreeView& tree, TreeItem parent, const char* label, 
 TreeItem AddTimeLine(ITreeView& tree, TreeItem parent, const char* label, uint32_t seconds, int32_t formatId);
 // "Icon = name (0x%04X)" with the name from table (looked up by its own code column).
 TreeItem AddIconLine(ITreeView& tree, TreeItem parent, uint16_t code, const SymbolTable& table = kMapSourceSymbols);
+
+// A height in whole metres for an item title, truncated toward zero. A value no int
+// holds, and NaN (only damaged files have them), give INT_MIN, as the processor's
+// own conversion does.
+int WholeMetres(double height);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/TextFields.h"
+#include "formats/convert/ConversionTable.h"
 #include "formats/etrex/EtrexFields.h"
 
 namespace {
@@ -247,4 +248,27 @@ int CEVOFile::Save(const std::string& path) const {
         return writer.Fail();
     }
     return writer.Finish();
+}
+
+int CEVOFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }
+int CEVOFile::ImportFrom(const CGPSFile& source) { return ImportByTable(*this, source); }
+int CEVOFile::ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) {
+    return ImportWayPointByTable(*this, source, index, label);
+}
+
+void CEVOFile::SetOnlyWayPoint(const EVOWayPointRecord& record) {
+    header.Waypoints = 1;
+    header.Tracks = 0;
+    wayPoints.records.assign(1, record);
+}
+
+EVOWayPointRecord NewImportedEVOWayPoint() {
+    EVOWayPointRecord w{};
+    const uint8_t head4[4] = {0x00, 0xFF, 0x00, 0x60};
+    std::memcpy(w.Head4, head4, sizeof head4);
+    std::memset(w.Block18 + 6, 0xFF, 12);
+    w.ExtraFloat = kUnknownHeight;
+    const uint8_t block8[8] = {0x20, 0x20, 0x20, 0x20, 0x00, 0x00, 0x00, 0x00};
+    std::memcpy(w.Block8, block8, sizeof block8);
+    return w;
 }

@@ -148,6 +148,10 @@ public:
     int Save(const std::string& path) const override;
     int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) override;
 
+    // What a single-waypoint import leaves: that one waypoint and no tracks, as an
+    // EVO file meant for one waypoint holds.
+    void SetOnlyWayPoint(const EVOWayPointRecord& record);
+
     CEVOHeader header;
     CEVOWayPoint wayPoints;
     CEVOTrack tracks;

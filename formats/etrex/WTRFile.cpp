@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/TextFields.h"
-#include "formats/etrex/EVOFile.h"
+#include "formats/convert/ConversionTable.h"
 
 namespace {
 
@@ -157,47 +157,8 @@ int CWTRFile::GetTracks(GPSTrackInfo* out) const {
 
 int32_t CWTRFile::GetRouteCount() const { return routes.Count(); }
 
-int CWTRFile::CanImportFrom(const CGPSFile& source) const { return source.formatId == kFormatIdEVO ? 1 : 0; }
-
-int CWTRFile::ImportFrom(const CGPSFile& source) {
-    const auto* evo = dynamic_cast<const CEVOFile*>(&source);
-    if (!evo || source.formatId != kFormatIdEVO) return 0;
-    try {
-        etrex::MakePrefix(wayPoints.Prefix, etrex::kWayPointPartId);
-        wayPoints.records.clear();
-        wayPoints.records.reserve(evo->wayPoints.records.size());
-        for (const EVOWayPointRecord& from : evo->wayPoints.records) {
-            WTRWayPointRecord w{};
-            w.Icon = from.Icon;
-            w.Latitude = from.Latitude;
-            w.Longitude = from.Longitude;
-            w.Height = from.Height;
-            etrex::SetTextField(w.Name, sizeof w.Name, FieldText(from.Name, sizeof from.Name));
-            wayPoints.records.push_back(w);
-        }
-
-        etrex::MakePrefix(tracks.Prefix, etrex::kTrackPartId);
-        etrex::MakePrefix(tracks.TrackPrefix, etrex::kRecordHeaderId);
-        tracks.records.clear();
-        tracks.records.reserve(evo->tracks.records.size());
-        for (const EVOTrackRecord& from : evo->tracks.records) {
-            tracks.records.emplace_back();
-            WTRTrackRecord& track = tracks.records.back();
-            track.ShowOnGPS = 1;
-            track.Flag2 = 0xFF;
-            etrex::SetTextField(track.Name, sizeof track.Name, FieldText(from.Name, sizeof from.Name));
-            track.Points.reserve(from.Points.size());
-            for (const EVOTrackPoint& p : from.Points) {
-                // The WTR segment flag is one byte; only the low byte of the EVO value fits.
-                track.Points.push_back(WTRTrackPoint{p.Latitude, p.Longitude, p.Time, p.Height, p.Depth,
-                                                     static_cast<uint8_t>(p.NewSegment & 0xFF)});
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return 1;
-}
+int CWTRFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }
+int CWTRFile::ImportFrom(const CGPSFile& source) { return ImportByTable(*this, source); }
 
 int CWTRFile::Save(const std::string& path) const {
     etrex::DeviceFileWriter writer(path);

@@ -5,9 +5,16 @@
 
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
+#include "formats/convert/ConversionTable.h"
 #include "platform/CodePage.h"
 
 namespace {
+
+// Working sizes of the conversion of CP950 texts, without terminators: name and
+// description before it, UTF-8 text after it.
+constexpr size_t kNameBeforeUtf8 = 63;
+constexpr size_t kDescriptionBeforeUtf8 = 127;
+constexpr size_t kUtf8TextMax = 63;
 
 constexpr char kGDBMagic[6] = {'M', 's', 'R', 'c', 'f', '\0'};
 
@@ -200,4 +207,42 @@ int CGDBFile::Save(const std::string& path) const {
     return writer.Finish();
 }
 
-int CGDBFile::CanImportFrom(const CGPSFile& source) const { return source.formatId == kFormatIdMPS ? 1 : 0; }
+int CGDBFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }
+int CGDBFile::ImportFrom(const CGPSFile& source) { return ImportByTable(*this, source); }
+int CGDBFile::ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) {
+    return ImportWayPointByTable(*this, source, index, label);
+}
+
+void CGDBFile::AppendWayPoint(std::unique_ptr<CGDBChunkWayPoint> chunk) {
+    if (chunk) wayPoints_.chunks.push_back(std::move(chunk));
+}
+
+bool CGDBFile::AppendWayPointOfNewName(std::unique_ptr<CGDBChunkWayPoint> chunk) {
+    if (!chunk || HoldsWayPointName(chunk->Name)) return false;
+    wayPoints_.chunks.push_back(std::move(chunk));
+    return true;
+}
+
+void CGDBFile::AppendTrack(std::unique_ptr<CGDBChunkTrack> chunk) {
+    if (chunk) tracks_.chunks.push_back(std::move(chunk));
+}
+
+void CGDBFile::ReserveWayPoints(size_t count) { wayPoints_.chunks.reserve(wayPoints_.chunks.size() + count); }
+void CGDBFile::ReserveTracks(size_t count) { tracks_.chunks.reserve(tracks_.chunks.size() + count); }
+
+bool CGDBFile::HoldsWayPointName(const std::string& name) {
+    for (; namesIndexed_ < wayPoints_.chunks.size(); ++namesIndexed_) {
+        wayPointNames_.insert(wayPoints_.chunks[namesIndexed_]->Name);
+    }
+    return wayPointNames_.count(name) != 0;
+}
+
+std::string GDBTextToUtf8(const std::string& cp950) { return CutUtf8(platform::Cp950ToUtf8(cp950), kUtf8TextMax); }
+
+std::string GDBNameFromCp950(const char* label, const std::string& name) {
+    return GDBTextToUtf8(LabelledName(label, CutCp950(name, kNameBeforeUtf8)));
+}
+
+std::string GDBDescriptionFromCp950(const std::string& description) {
+    return GDBTextToUtf8(CutCp950(description, kDescriptionBeforeUtf8));
+}

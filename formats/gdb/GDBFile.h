@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/GPSFile.h"
-#include "formats/mps/MPSChunk.h"
+#include "formats/mapsource/MapSourceChunk.h"
 
 class CMPSChunkWayPoint;
 class CMPSChunkTrack;
@@ -181,6 +181,15 @@ public:
     const CMPSRoute& RouteList() const { return routes_; }
     const CMPSMap& MapList() const { return maps_; }
 
+    // For imports: the chunks must have been built.
+    void AppendWayPoint(std::unique_ptr<CGDBChunkWayPoint> chunk);
+    // Refuses (false) a waypoint whose name is held already: the collection of single
+    // waypoints never adds one name twice.
+    bool AppendWayPointOfNewName(std::unique_ptr<CGDBChunkWayPoint> chunk);
+    void AppendTrack(std::unique_ptr<CGDBChunkTrack> chunk);
+    void ReserveWayPoints(size_t count);
+    void ReserveTracks(size_t count);
+
 private:
     // Whether a waypoint of this name is already held; keeps collecting linear.
     bool HoldsWayPointName(const std::string& name);
@@ -194,11 +203,11 @@ private:
     size_t namesIndexed_ = 0;  // waypoints [0, namesIndexed_) are in wayPointNames_
 };
 
-// The import conversions, shared with whoever needs a GDB chunk from an MPS one.
-// label may be null. Each returns the built chunk, or null.
-std::unique_ptr<CGDBChunkWayPoint> GDBWayPointFromMPS(const CMPSChunkWayPoint& source, const char* label);
-std::unique_ptr<CGDBChunkTrack> GDBTrackFromMPS(const CMPSChunkTrack& source);
-std::unique_ptr<CGDBChunkWayPoint> GDBWayPointFromGDB(const CGDBChunkWayPoint& source, const char* label);
-// CP950 text to UTF-8 as the GDB import converts it: at most 63 bytes, cut at a
+// CP950 text to UTF-8 as the GDB imports convert it: at most 63 bytes, cut at a
 // character boundary.
 std::string GDBTextToUtf8(const std::string& cp950);
+// The name and description of a waypoint an import builds from CP950 texts: the name
+// labelled ("label-name", label may be null) and cut as MapSource cuts it, both then
+// converted by GDBTextToUtf8.
+std::string GDBNameFromCp950(const char* label, const std::string& name);
+std::string GDBDescriptionFromCp950(const std::string& description);

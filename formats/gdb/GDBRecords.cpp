@@ -1,7 +1,7 @@
 // The GDB waypoint and track records: each parse beside its build, fields in file
 // order. A value whose flag is 0 is absent from the file and 0 in memory.
 #include "formats/gdb/GDBFile.h"
-#include "formats/mps/MapSourceFields.h"
+#include "formats/mapsource/MapSourceFields.h"
 
 namespace {
 

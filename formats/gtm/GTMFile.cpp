@@ -5,6 +5,8 @@
 
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
+#include "core/Units.h"
+#include "formats/convert/ConversionTable.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -54,15 +56,6 @@ int ReadRecords(uint32_t count, uint32_t remaining, uint32_t minRecordSize, std:
         if (!read(records.emplace_back())) return 0;
     }
     return 1;
-}
-
-// Degrees to the 32-bit unit of the summary records: truncated to 64 bits, low half
-// kept. Values beyond the 64-bit range (only damaged files hold them) give 0, as the
-// out-of-range conversion of the x86 instruction set does.
-int32_t DegreesToUnits(double degrees) {
-    double units = degrees * kGTMUnitsPerCircle / kGTMDegreesPerCircle;
-    if (!(units >= -9223372036854775808.0 && units < 9223372036854775808.0)) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(units))));
 }
 
 // Little-endian stores into a fixed-size record.
@@ -432,7 +425,8 @@ int CGTMFile::GetTracks(GPSTrackInfo* records) const {
 int32_t CGTMFile::GetRouteCount() const { return routes.routeCount; }
 int32_t CGTMFile::GetMapCount() const { return 0; }
 
-int CGTMFile::CanImportFrom(const CGPSFile& source) const { return source.formatId == kFormatIdMPS ? 1 : 0; }
+int CGTMFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }
+int CGTMFile::ImportFrom(const CGPSFile& source) { return ImportByTable(*this, source); }
 
 int CGTMFile::Save(const std::string& path) const {
     platform::ExclusiveFileWriter file;

@@ -25,9 +25,6 @@ constexpr size_t kGTMNameSize = 10;
 constexpr uint32_t kGTMHeaderBlockSize = 99;
 constexpr uint32_t kGTMGridDatumBlockSize = 58;
 constexpr uint32_t kGTMTrackPointSize = 25;
-// GTM stores degrees; the Garmin formats count 2^32 - 1 units to the full circle.
-constexpr double kGTMUnitsPerCircle = 4294967295.0;
-constexpr double kGTMDegreesPerCircle = 360.0;
 
 class CGTMHeader {
 public:
@@ -288,10 +285,6 @@ public:
     CGTMTrackStyle trackStyles;
     CGTMRoute routes;
 };
-
-// MPS seconds (from 1970-01-01) to GTM seconds (from 1989-12-31) by way of the UTC+8
-// calendar date, as the import converts track point times.
-uint32_t GTMDateOfMapSourceTime(uint32_t seconds);
 
 // A 10-byte GTM name as text: trailing spaces removed, then up to its first zero byte.
 std::string GTMTrimmedName(const char (&name)[kGTMNameSize]);

@@ -514,10 +514,3 @@ const std::string& GTMIconName(uint16_t index) {
     }();
     return names[index < kGTMIconNameCount ? index : kGTMIconNameCount];
 }
-
-bool GTMIconOfSymbol(uint16_t mapSourceCode, uint16_t& gtmIcon) {
-    const SymbolRow* row = FindSymbol(kMapSourceSymbols, kMapSourceCodeColumn, mapSourceCode);
-    if (!row) return false;
-    gtmIcon = row->columns[kMapSourceGtmIconColumn];
-    return true;
-}

@@ -15,6 +15,7 @@ const char* GTMGridName(uint16_t index);
 const char* GTMDatumName(uint16_t index);
 // The icon's name in CP950; "???" beyond the table.
 const std::string& GTMIconName(uint16_t index);
-// The GTM icon column of the MapSource symbol table for a MapSource symbol code;
-// false when no row holds the code. An icon of 0 means the symbol has no GTM icon.
-bool GTMIconOfSymbol(uint16_t mapSourceCode, uint16_t& gtmIcon);
+
+// The icon of a plain waypoint ("Waypoint"), which MapSource symbols without a GTM
+// icon become.
+constexpr uint16_t kGTMWaypointIcon = 48;

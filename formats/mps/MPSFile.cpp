@@ -4,6 +4,7 @@
 
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
+#include "formats/convert/ConversionTable.h"
 
 namespace {
 
@@ -105,20 +106,10 @@ int CMPSFile::GetTracks(GPSTrackInfo* records) const {
     return 1;
 }
 
-int CMPSFile::CanImportFrom(const CGPSFile& source) const {
-    return source.formatId == kFormatIdEVO || source.formatId == kFormatIdGDB ? 1 : 0;
-}
-
-int CMPSFile::ImportFrom(const CGPSFile& source) {
-    if (source.formatId == kFormatIdEVO) return ImportFromEVO(source);
-    if (source.formatId == kFormatIdGDB) return ImportFromGDB(source);
-    return 0;
-}
-
+int CMPSFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }
+int CMPSFile::ImportFrom(const CGPSFile& source) { return ImportByTable(*this, source); }
 int CMPSFile::ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) {
-    if (source.formatId == kFormatIdEVO) return ImportWayPointFromEVO(source, index, label);
-    if (source.formatId == kFormatIdGDB) return ImportWayPointFromGDB(source, index, label);
-    return 0;
+    return ImportWayPointByTable(*this, source, index, label);
 }
 
 void CMPSFile::AppendWayPoint(std::unique_ptr<CMPSChunkWayPoint> chunk) {

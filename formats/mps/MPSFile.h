@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/GPSFile.h"
-#include "formats/mps/MPSChunk.h"
+#include "formats/mapsource/MapSourceChunk.h"
 
 // Size of a track point in an MPS 'T' chunk.
 constexpr uint32_t kMPSTrackPointSize = 31;
@@ -154,14 +154,7 @@ public:
     void ReserveWayPoints(size_t count);
     void ReserveTracks(size_t count);
 
-    // EVO imports, defined in MPSImportEVO.cpp.
-    int ImportFromEVO(const CGPSFile& source);
-    int ImportWayPointFromEVO(const CGPSFile& source, int32_t index, const char* label);
-
 private:
-    int ImportFromGDB(const CGPSFile& source);
-    int ImportWayPointFromGDB(const CGPSFile& source, int32_t index, const char* label);
-
     CMPSWayPoint wayPoints_;
     CMPSTrack tracks_;
     mutable CMPSHeader header_;  // Save rebuilds its chunks

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "formats/mps/MPSFile.h"
-#include "formats/mps/MapSourceFields.h"
+#include "formats/mapsource/MapSourceFields.h"
 
 namespace {
 

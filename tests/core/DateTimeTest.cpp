@@ -3,6 +3,8 @@
 #include "core/DateTime.h"
 #include "core/FormatIds.h"
 
+#include <vector>
+
 // Global, so that the test macros find it for the global record type.
 std::ostream& operator<<(std::ostream& out, const DateTimeRecord& r) {
     return out << r.year << "-" << r.month << "-" << r.day << " " << r.hour << ":" << r.minute << ":" << r.second;
@@ -109,6 +111,39 @@ TEST(DateTimeConversion, ChangingFormatsShiftsOnlyTheEpoch) {
                 << c.from << "->" << c.to << " at " << seconds;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The shortcut ChangeEpoch takes between 1990 and 2100 must agree with the calendar
+// round trip everywhere, for every pair of formats, including around its edges.
+TEST(ChangeEpoch, AgreesWithTheCalendarForEveryPairOfFormats) {
+    const int32_t ids[] = {101, 102, 103, 104, 105, 106};
+    std::vector<uint32_t> samples;
+    for (uint64_t s = 0; s <= 0xFFFFFFFFull; s += 7919 * 3607) samples.push_back(static_cast<uint32_t>(s));
+    for (uint32_t edge : {0u, 86399u, 86400u, 172800u, 631065600u, 631152000u, 631123200u, 631036800u, 631036799u,
+                          631123199u, 4102416000u, 4102415999u, 3471264000u, 3471292800u, 0xFFFFFFFFu}) {
+        for (int delta = -2; delta <= 2; ++delta) samples.push_back(edge + static_cast<uint32_t>(delta));
+    }
+    for (int32_t from : ids) {
+        for (int32_t to : ids) {
+            for (uint32_t seconds : samples) {
+                DateTimeRecord record;
+                SecondsToDateTime(seconds, record, from, true);
+                uint32_t expected = 0;
+                DateTimeToSeconds(record, expected, to);
+                ASSERT_EQ(ChangeEpoch(seconds, from, to), expected) << seconds << " from " << from << " to " << to;
+            }
+        }
+    }
+}
+
+TEST(ChangeEpoch, MovesBetweenTheFormatsEpochs) {
+    EXPECT_EQ(ChangeEpoch(1246689000, 103, 102), 1246689000u - 631065600u);
+    EXPECT_EQ(ChangeEpoch(1246689000u - 631065600u, 102, 103), 1246689000u);
+    EXPECT_EQ(ChangeEpoch(1246689000, 103, 105), 1246689000u - 631065600u);
 }
 
 }  // namespace

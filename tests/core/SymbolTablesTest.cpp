@@ -51,12 +51,15 @@ TEST(FindSymbol, TakesTheFirstRowWithTheCode) {
         {&kMapSourceSymbols, kMapSourceCodeColumn, kMapSourceGtmIconColumn, 225, 143},
         {&kEtrexSymbols, kEtrexCodeColumn, kEtrexMapSourceColumn, 8255, 117},
         {&kEtrexSymbols, kEtrexCodeColumn, kEtrexMapSourceColumn, 16384, 107},
-        {&kEtrexSymbols, kEtrexCodeColumn, kEtrexMapSourceColumn, 21, 0},
-        {&kMapSourceSymbols, kMapSourceCodeColumn, kMapSourceEtrexColumn, 9999, 9999},  // no row: fallback
+        {&kEtrexSymbols, kEtrexCodeColumn, kEtrexMapSourceColumn, 21, kPlainWaypointSymbol},  // no counterpart
+        {&kMapSourceSymbols, kMapSourceCodeColumn, kMapSourceEtrexColumn, 9999, 9999},  // no row: unchanged
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TranslateSymbol(*c.table, c.key, c.result, c.code, c.code), c.expected) << c.code;
+        EXPECT_EQ(TranslateSymbol(*c.table, c.key, c.result, c.code), c.expected) << c.code;
     }
+    // A row without a counterpart takes the target's plain symbol, but 0 stays 0.
+    EXPECT_EQ(TranslateSymbol(kMapSourceSymbols, kMapSourceCodeColumn, kMapSourceGtmIconColumn, 149, 48), 48);
+    EXPECT_EQ(TranslateSymbol(kMapSourceSymbols, kMapSourceCodeColumn, kMapSourceEtrexColumn, 0), 0) << "anchor";
     EXPECT_EQ(FindSymbol(kMapSourceSymbols, kMapSourceCodeColumn, 9999), nullptr);
     EXPECT_EQ(FindSymbol(kEtrexSymbols, kEtrexCodeColumn, 8255), &kEtrexSymbols.rows[31]);
 }

@@ -19,8 +19,6 @@ struct SampleTrack {
     int pointCount;
 };
 
-constexpr double kUnknownHeight = 1.0e25;
-
 // Writes an MPS file with these waypoints and tracks through CMPSFile.
 void WriteMpsSample(const std::string& path, const std::vector<SampleWayPoint>& wayPoints,
                     const std::vector<SampleTrack>& tracks = {});

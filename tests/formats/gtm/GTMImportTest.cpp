@@ -15,6 +15,8 @@
 
 namespace {
 
+uint32_t MapSourceTimeInGTM(uint32_t seconds) { return ChangeEpoch(seconds, kFormatIdMPS, kFormatIdGTM); }
+
 // MPS units of one degree (2^32 - 1 units to the circle).
 constexpr double kUnitsPerDegree = 4294967295.0 / 360.0;
 
@@ -253,7 +255,7 @@ TEST(GTMImport, TrackPointDates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mps);
-        EXPECT_EQ(GTMDateOfMapSourceTime(c.mps), c.gtm);
+        EXPECT_EQ(MapSourceTimeInGTM(c.mps), c.gtm);
     }
     // The direct shift must agree with the calendar round trip it stands for.
     for (uint64_t seconds = 0; seconds <= 0xFFFFFFFFull; seconds += 9876543) {
@@ -261,14 +263,14 @@ TEST(GTMImport, TrackPointDates) {
         SecondsToDateTime(static_cast<uint32_t>(seconds), record, kFormatIdMPS, true);
         uint32_t expected = 0;
         DateTimeToSeconds(record, expected, kFormatIdGTM);
-        ASSERT_EQ(GTMDateOfMapSourceTime(static_cast<uint32_t>(seconds)), expected) << seconds;
+        ASSERT_EQ(MapSourceTimeInGTM(static_cast<uint32_t>(seconds)), expected) << seconds;
     }
     for (uint32_t seconds : {631123199u, 631123200u, 4102415999u, 4102416000u, 0xFFFFFFFFu}) {
         DateTimeRecord record;
         SecondsToDateTime(seconds, record, kFormatIdMPS, true);
         uint32_t expected = 0;
         DateTimeToSeconds(record, expected, kFormatIdGTM);
-        EXPECT_EQ(GTMDateOfMapSourceTime(seconds), expected) << seconds;
+        EXPECT_EQ(MapSourceTimeInGTM(seconds), expected) << seconds;
     }
 
     CMPSFile mps;

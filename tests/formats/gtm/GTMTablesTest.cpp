@@ -65,15 +65,14 @@ TEST(GTMTables, EveryNameIsPresent) {
 }
 
 TEST(GTMTables, GtmIconOfMapSourceSymbols) {
-    uint16_t icon = 999;
-    ASSERT_TRUE(GTMIconOfSymbol(61, icon));
-    EXPECT_EQ(icon, 11);
-    EXPECT_EQ(GTMIconName(icon), "Dam 75 Trail Head");
-    ASSERT_TRUE(GTMIconOfSymbol(18, icon));
-    EXPECT_EQ(icon, 48);
-    ASSERT_TRUE(GTMIconOfSymbol(0, icon));
-    EXPECT_EQ(icon, 0);
-    EXPECT_FALSE(GTMIconOfSymbol(300, icon));
+    auto gtmIcon = [](uint16_t code) {
+        return TranslateSymbol(kMapSourceSymbols, kMapSourceCodeColumn, kMapSourceGtmIconColumn, code, kGTMWaypointIcon);
+    };
+    EXPECT_EQ(gtmIcon(61), 11);
+    EXPECT_EQ(GTMIconName(gtmIcon(61)), "Dam 75 Trail Head");
+    EXPECT_EQ(gtmIcon(18), 48);
+    EXPECT_EQ(gtmIcon(0), 0);
+    EXPECT_EQ(gtmIcon(300), 300) << "a code no row holds passes unchanged";
 
     // Over the whole table, first row of each code: 95 codes with an icon, 162 without.
     std::set<uint16_t> codes;
@@ -81,7 +80,7 @@ TEST(GTMTables, GtmIconOfMapSourceSymbols) {
     for (size_t i = 0; i < kMapSourceSymbols.size; ++i) {
         uint16_t code = kMapSourceSymbols.rows[i].columns[kMapSourceCodeColumn];
         if (!codes.insert(code).second) continue;
-        ASSERT_TRUE(GTMIconOfSymbol(code, icon));
+        uint16_t icon = FindSymbol(kMapSourceSymbols, kMapSourceCodeColumn, code)->columns[kMapSourceGtmIconColumn];
         if (icon != 0) ++withIcon;
         EXPECT_LT(icon, kGTMIconNameCount);
     }

@@ -1,7 +1,8 @@
 // The GDB-to-MPS conversions: GDB texts come back to CP950, values the GDB chunk
 // left out are written as 0, and symbols MapSource's MPS form lacks are replaced.
-#include "core/FormatIds.h"
+#include "core/SymbolTables.h"
 #include "core/TextFields.h"
+#include "formats/convert/Conversions.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/mps/MPSFile.h"
 
@@ -13,7 +14,6 @@ constexpr uint16_t kFirstNewerGeocacheIcon = 218;
 constexpr uint16_t kLastNewerGeocacheIcon = 220;
 constexpr uint16_t kGeocacheIcon = 106;
 constexpr uint16_t kFirstIconWithoutMPSForm = 140;
-constexpr uint16_t kWaypointIcon = 18;
 // Field sizes of the converted track name: Utf8ToAnsi output (with terminator), and
 // the longest name copied as it is.
 constexpr size_t kTrackNameConvertedField = 32;
@@ -24,7 +24,7 @@ constexpr size_t kPlaceTextConvertedField = 128;
 // code is the whole 4-byte symbol code: one with its upper half set is no MPS symbol.
 uint16_t MPSIconFromGDB(uint32_t code) {
     if (code >= kFirstNewerGeocacheIcon && code <= kLastNewerGeocacheIcon) return kGeocacheIcon;
-    if (code >= kFirstIconWithoutMPSForm) return kWaypointIcon;
+    if (code >= kFirstIconWithoutMPSForm) return kPlainWaypointSymbol;
     return static_cast<uint16_t>(code);
 }
 
@@ -65,31 +65,28 @@ std::unique_ptr<CMPSChunkTrack> MPSTrackFromGDB(const CGDBChunkTrack& source) {
 
 }  // namespace
 
-int CMPSFile::ImportFromGDB(const CGPSFile& source) {
-    const auto* gdb = dynamic_cast<const CGDBFile*>(&source);
-    if (!gdb) return 0;
-    const CGDBWayPoint& wayPoints = gdb->WayPointList();
-    ReserveWayPoints(wayPoints.chunks.size());
+int MpsFromGdb(CMPSFile& target, const CGDBFile& source) {
+    const CGDBWayPoint& wayPoints = source.WayPointList();
+    target.ReserveWayPoints(wayPoints.chunks.size());
     for (const auto& wayPoint : wayPoints.chunks) {
         auto chunk = MPSWayPointFromGDB(*wayPoint, nullptr);
         if (!chunk) return 0;
-        AppendWayPoint(std::move(chunk));
+        target.AppendWayPoint(std::move(chunk));
     }
-    const CGDBTrack& tracks = gdb->TrackList();
-    ReserveTracks(tracks.chunks.size());
+    const CGDBTrack& tracks = source.TrackList();
+    target.ReserveTracks(tracks.chunks.size());
     for (const auto& track : tracks.chunks) {
         auto chunk = MPSTrackFromGDB(*track);
         if (!chunk) return 0;
-        AppendTrack(std::move(chunk));
+        target.AppendTrack(std::move(chunk));
     }
     return 1;
 }
 
-int CMPSFile::ImportWayPointFromGDB(const CGPSFile& source, int32_t index, const char* label) {
-    const auto* gdb = dynamic_cast<const CGDBFile*>(&source);
-    if (!gdb || index < 0 || index >= gdb->WayPointList().Count()) return 0;
-    auto chunk = MPSWayPointFromGDB(gdb->WayPointList().At(static_cast<size_t>(index)), label);
+int MpsWayPointFromGdb(CMPSFile& target, const CGDBFile& source, int32_t index, const char* label) {
+    if (index < 0 || index >= source.WayPointList().Count()) return 0;
+    auto chunk = MPSWayPointFromGDB(source.WayPointList().At(static_cast<size_t>(index)), label);
     if (!chunk) return 0;
-    AppendWayPoint(std::move(chunk));
+    target.AppendWayPoint(std::move(chunk));
     return 1;
 }

@@ -1,4 +1,4 @@
-#include "formats/mps/MapSourceFields.h"
+#include "formats/mapsource/MapSourceFields.h"
 
 int ReadText(const uint8_t*& cursor, uint32_t& remaining, std::string& text) {
     const char* start = nullptr;

@@ -1,4 +1,4 @@
-#include "formats/mps/MPSChunk.h"
+#include "formats/mapsource/MapSourceChunk.h"
 
 #include <cstring>
 
@@ -227,10 +227,3 @@ int CMapSourceWriter::Finish() {
     return 1;
 }
 
-// ---- names -------------------------------------------------------------------------
-
-std::string LabelledName(const char* label, std::string_view name, bool utf8) {
-    if (!label) return std::string(name);
-    std::string joined = std::string(label) + "-" + std::string(name);
-    return utf8 ? CutUtf8(joined, kLabelledNameMax) : CutCp950(joined, kLabelledNameMax);
-}

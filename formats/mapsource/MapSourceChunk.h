@@ -31,8 +31,6 @@ constexpr uint32_t kChunkHeadSize = 5;
 constexpr uint16_t kLastCodePageVersion = 108;
 // Text written as HeaderText1 of every 'A' chunk we write.
 inline constexpr char kHeaderText1Ours[] = "SQA";
-// Longest "label-name" text of a labelled waypoint, without terminator.
-constexpr size_t kLabelledNameMax = 31;
 
 // MapSource ends every file with a map-set record; other readers stop with an
 // unexpected end of file without it, while ours ignore it as a chunk out of order.
@@ -286,9 +284,6 @@ void WriteChunks(CMapSourceWriter& writer, const std::vector<std::unique_ptr<Chu
     for (const auto& chunk : chunks) writer.WriteChunk(*chunk);
 }
 
-// "label-name" cut to 31 bytes at a character boundary (UTF-8 when utf8 is set, else
-// CP950), or the name alone (uncut) when label is null.
-std::string LabelledName(const char* label, std::string_view name, bool utf8 = false);
 
 // A height truncated toward zero for a chunk title; values no int holds (and NaN)
 // give INT_MIN, as the processor's own conversion does.
