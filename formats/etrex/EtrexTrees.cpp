@@ -26,13 +26,6 @@ TreeItem AddEtrexIcon(ITreeView& tree, TreeItem parent, uint16_t icon) {
     return AddIconLine(tree, parent, icon, kEtrexSymbols);
 }
 
-// Whole metres toward zero. A height beyond the int range (or not a number) gets
-// the value x86 conversion gives such floats, INT_MIN, instead of undefined behaviour.
-int WholeMetres(float height) {
-    if (!(std::fabs(height) < 2147483648.0f)) return INT_MIN;
-    return static_cast<int>(height);
-}
-
 TreeItem AddWayPointTitle(ITreeView& tree, TreeItem parent, const char* name, size_t nameSize, float height) {
     std::string text = FieldText(name, nameSize);
     uint32_t bits;

@@ -17,14 +17,6 @@ const char* Text(const GTMText& text) { return text ? text->c_str() : "(null)"; 
 // Signed fields shown as unsigned numbers keep their sign bits: -1 shows as 4294967295.
 uint32_t SignWidened(int16_t value) { return static_cast<uint32_t>(static_cast<int32_t>(value)); }
 
-// Heights in item titles are whole metres, truncated toward zero. A value no int can
-// hold (only damaged files have one) shows as the lowest int, as the x86 conversion
-// gives it.
-int WholeMetres(float height) {
-    if (!(height > -2147483649.0f && height < 2147483648.0f)) return std::numeric_limits<int>::min();
-    return static_cast<int>(height);
-}
-
 class Lines {
 public:
     Lines(ITreeView& tree, TreeItem parent) : tree_(tree), parent_(parent) {}

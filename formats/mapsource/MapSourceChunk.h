@@ -285,6 +285,3 @@ void WriteChunks(CMapSourceWriter& writer, const std::vector<std::unique_ptr<Chu
 }
 
 
-// A height truncated toward zero for a chunk title; values no int holds (and NaN)
-// give INT_MIN, as the processor's own conversion does.
-int HeightForTitle(double height);

@@ -16,13 +16,6 @@ constexpr int kHeader41VersionDivisor = 100;
 
 }  // namespace
 
-int HeightForTitle(double height) {
-    if (std::isnan(height)) return INT_MIN;
-    double truncated = std::trunc(height);
-    if (truncated < static_cast<double>(INT_MIN) || truncated > static_cast<double>(INT_MAX)) return INT_MIN;
-    return static_cast<int>(truncated);
-}
-
 TreeItem AddPartNode(ITreeView& tree, TreeItem parent, const char* partTitle, const char* countLabel,
                      uint32_t count) {
     TreeItem node = tree.InsertItem(parent, partTitle);
@@ -37,7 +30,7 @@ TreeItem AddWayPointChunkTitle(ITreeView& tree, TreeItem parent, uint32_t size, 
                                 static_cast<int>(size), id, name);
     }
     return AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint size=%d, ID=%d (%s, %dm)",
-                            static_cast<int>(size), id, name, HeightForTitle(height));
+                            static_cast<int>(size), id, name, WholeMetres(height));
 }
 
 TreeItem AddTrackChunkTitle(ITreeView& tree, TreeItem parent, uint32_t size, uint8_t id, const char* name,
