@@ -43,6 +43,8 @@ constexpr ProblemText kProblemTexts[] = {
      "第 {offset} 位元組的{record}數目 ({value}) 超過檔案所容納"},
     {ProblemKind::UnknownRecord, "a record of unknown type 0x{hex} at byte {offset}",
      "第 {offset} 位元組是不明類型 (0x{hex}) 的記錄"},
+    {ProblemKind::OutOfPlace, "the {record} at byte {offset} is out of its place",
+     "第 {offset} 位元組的{record}不在應有的位置"},
     {ProblemKind::TextWithoutEnd, "a text of the {record} at byte {offset} has no end",
      "第 {offset} 位元組的{record}中有文字沒有結尾"},
     {ProblemKind::BadValue, "the {record} at byte {offset} holds a value no such file holds",

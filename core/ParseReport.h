@@ -28,7 +28,8 @@ enum class ProblemKind {
     None,
     Truncated,       // a record ends before its fields do, or past the end of the file
     CountPastEnd,    // a count of records (value) that the bytes left cannot hold
-    UnknownRecord,   // a record of a type (value) the format does not have here
+    UnknownRecord,   // a record of a type (value) the format does not have
+    OutOfPlace,      // a record of a known kind where the format does not put it
     TextWithoutEnd,  // a text whose terminator is missing
     BadValue,        // a value no file of the format holds
     NotWellFormed,   // text that is not well-formed XML

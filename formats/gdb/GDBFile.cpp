@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
@@ -77,36 +78,27 @@ std::unique_ptr<CGDBChunkTrack> TrackAsUtf8(const CGDBChunkTrack& source) {
 
 // ---- header ------------------------------------------------------------------------
 
-int CGDBHeader::ReadHeader(const uint8_t*& cursor, uint32_t& remaining) {
-    const uint8_t* c = cursor;
-    uint32_t r = remaining;
+bool CGDBHeader::Read(ByteReader& in) {
+    ByteReader reader = in;
     char magic[sizeof kGDBMagic];
-    if (!ReadBytes(c, r, magic, sizeof magic) || std::memcmp(magic, kGDBMagic, sizeof magic) != 0) return 0;
-    CMPSChunk raw44;
-    if (!raw44.ReadChunk(c, r) || !header44.Parse(raw44)) return 0;
-    CMPSChunk raw41;
-    if (!raw41.ReadChunk(c, r) || !header41.Parse(raw41)) return 0;
-    // The creator text is looked for in a window of its own, so that a file without
+    if (!reader.ReadBytes(magic, sizeof magic) || std::memcmp(magic, kGDBMagic, sizeof magic) != 0) return false;
+    RawChunk raw44, raw41;
+    if (!ReadRawChunk(reader, raw44) || !header44.Parse(raw44)) return false;
+    if (!ReadRawChunk(reader, raw41) || !header41.Parse(raw41)) return false;
+    // The creator text must end within a window of its own, so that a file without
     // one is refused rather than read as a long text running into the chunks.
-    const uint8_t* window = c;
-    uint32_t windowRemaining = r < kGDBCreatorMaxBytes ? r : kGDBCreatorMaxBytes;
-    const char* creator = nullptr;
-    if (!ReadCString(window, windowRemaining, creator)) return 0;
-    Creator = creator;
-    SkipBytes(c, r, static_cast<uint32_t>(window - c));
-    cursor = c;
-    remaining = r;
-    return 1;
+    std::string_view creator;
+    if (!reader.ReadCStringWithin(kGDBCreatorMaxBytes, creator)) return false;
+    Creator.assign(creator);
+    in = reader;
+    return true;
 }
 
-void CGDBHeader::WriteHeader(CMapSourceWriter& writer) {
-    header44.Build(kGDBWriteVersion);
-    header41.Build(kGDBWriteVersion41);
-    writer.Write(kGDBMagic, sizeof kGDBMagic);
-    writer.WriteChunk(header44);
-    writer.WriteChunk(header41);
-    writer.Write(kGDBCreatorOurs, sizeof kGDBCreatorOurs);
-    Creator = kGDBCreatorOurs;
+void CGDBHeader::Write(ByteSink& out) const {
+    out.raw(kGDBMagic, sizeof kGDBMagic);
+    WriteChunk(out, kChunkIdHeader44, CMPSChunkHeader44::Encode(kGDBWriteVersion));
+    WriteChunk(out, kChunkIdHeader41, header41.Encode(kGDBWriteVersion41));
+    out.raw(kGDBCreatorOurs, sizeof kGDBCreatorOurs);
 }
 
 // ---- the format object -------------------------------------------------------------
@@ -114,28 +106,23 @@ void CGDBHeader::WriteHeader(CMapSourceWriter& writer) {
 CGDBFile::CGDBFile() : CGPSFile(kFormatIdGDB) {}
 CGDBFile::~CGDBFile() = default;
 
-std::unique_ptr<CGPSFile> CGDBFile::CreateNew() const { return std::make_unique<CGDBFile>(); }
+std::unique_ptr<CGPSFile> CGDBFile::CreateNew() const { return std::unique_ptr<CGPSFile>(new (std::nothrow) CGDBFile); }
 std::string CGDBFile::GetExtension() const { return "gdb"; }
 std::string CGDBFile::GetDescription() const { return "Garmin MapSource GDB 檔"; }
 
-std::unique_ptr<CGDBFile> CGDBFile::FromBytes(const uint8_t* data, uint32_t size, int& recognised) {
+std::unique_ptr<CGPSFile> CGDBFile::Parse(std::span<const uint8_t> bytes, ParseReport& report) const {
     auto file = std::make_unique<CGDBFile>();
-    const uint8_t* cursor = data;
-    uint32_t remaining = size;
-    if (!file->header_.ReadHeader(cursor, remaining)) return nullptr;
-    recognised = 1;
+    ByteReader in(bytes);
+    if (!file->header_.Read(in)) return nullptr;
+    report.recognised = true;
     uint16_t version = file->header_.Version();
-    if (!file->wayPoints_.ReadWayPointChunks(cursor, remaining, version)) return nullptr;
-    if (!file->routes_.ReadRouteChunks(cursor, remaining, version)) return nullptr;
-    if (!file->tracks_.ReadTrackChunks(cursor, remaining, version)) return nullptr;
-    if (!file->maps_.ReadMapChunks(cursor, remaining, version)) return nullptr;
+    if (!file->wayPoints_.ReadWayPointChunks(in, version, report) ||
+        !file->routes_.ReadRouteChunks(in, version, report) || !file->tracks_.ReadTrackChunks(in, version, report) ||
+        !file->maps_.ReadMapChunks(in, version, report)) {
+        return nullptr;
+    }
+    NoteUnreadRest(in, bytes.size(), report);
     return file;
-}
-
-std::unique_ptr<CGPSFile> CGDBFile::Load(const std::string& path, int& recognised) const {
-    std::vector<uint8_t> image;
-    if (!ReadWholeFile(path, image)) return nullptr;
-    return FromBytes(image.data(), static_cast<uint32_t>(image.size()), recognised);
 }
 
 int32_t CGDBFile::GetWayPointCount() const { return wayPoints_.Count(); }
@@ -184,27 +171,16 @@ int CGDBFile::GetTracks(GPSTrackInfo* records) const {
     return 1;
 }
 
-int CGDBFile::Save(const std::string& path) const {
-    CMapSourceWriter writer;
-    if (!writer.Open(path)) return 0;
-    header_.WriteHeader(writer);
+bool CGDBFile::Serialize(ByteSink& out) const {
+    header_.Write(out);
     for (const auto& wayPoint : wayPoints_.chunks) {
-        if (wayPoint->isUtf8) {
-            writer.WriteChunk(*wayPoint);
-        } else {
-            writer.WriteChunk(*WayPointAsUtf8(*wayPoint));
-        }
+        WriteChunk(out, wayPoint->isUtf8 ? *wayPoint : *WayPointAsUtf8(*wayPoint));
     }
     for (const auto& track : tracks_.chunks) {
-        if (track->isUtf8) {
-            writer.WriteChunk(*track);
-        } else {
-            writer.WriteChunk(*TrackAsUtf8(*track));
-        }
+        WriteChunk(out, track->isUtf8 ? *track : *TrackAsUtf8(*track));
     }
-    // Routes and maps are not written: no import ever fills them.
-    writer.Write(kMapSetChunk, sizeof kMapSetChunk);
-    return writer.Finish();
+    out.raw(kMapSetChunk, sizeof kMapSetChunk);
+    return !out.Failed();
 }
 
 int CGDBFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }

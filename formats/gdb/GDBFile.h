@@ -15,6 +15,9 @@
 
 #include "core/GPSFile.h"
 #include "formats/mapsource/MapSourceChunk.h"
+#include "formats/mapsource/MapSourceHeaderChunks.h"
+#include "formats/mapsource/MapSourceRouteMap.h"
+#include "formats/mapsource/MapSourceWayPoint.h"
 
 class CMPSChunkWayPoint;
 class CMPSChunkTrack;
@@ -30,7 +33,7 @@ constexpr uint16_t kGDBWriteVersion41 = 613;
 class CGDBChunkWayPoint : public CMPSChunk {
 public:
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const override;
-    int Parse(CMPSChunk& chunk, uint16_t version);
+    bool Parse(const RawChunk& raw, uint16_t version, ParseReport& report);
     // Encodes the members in the version-109 layout (Opaque7 is not part of it; HasURL
     // becomes the number of URLs); sets isUtf8. Returns 1.
     int Build();
@@ -97,7 +100,7 @@ struct CGDBTrackPoint {
 class CGDBChunkTrack : public CMPSChunk {
 public:
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const override;
-    int Parse(CMPSChunk& chunk, uint16_t version);
+    bool Parse(const RawChunk& raw, uint16_t version, ParseReport& report);
     // Encodes the members in the version-109 layout from points; sets isUtf8. Returns 1.
     int Build();
 
@@ -114,13 +117,13 @@ public:
 
 class CGDBWayPoint : public CMPSChunkList<CGDBChunkWayPoint> {
 public:
-    int ReadWayPointChunks(const uint8_t*& cursor, uint32_t& remaining, uint16_t version);
+    bool ReadWayPointChunks(ByteReader& in, uint16_t version, ParseReport& report);
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 };
 
 class CGDBTrack : public CMPSChunkList<CGDBChunkTrack> {
 public:
-    int ReadTrackChunks(const uint8_t*& cursor, uint32_t& remaining, uint16_t version);
+    bool ReadTrackChunks(ByteReader& in, uint16_t version, ParseReport& report);
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 };
 
@@ -134,10 +137,12 @@ constexpr uint32_t kGDBCreatorMaxBytes = 64;
 class CGDBHeader {
 public:
     virtual ~CGDBHeader() = default;
-    int ReadHeader(const uint8_t*& cursor, uint32_t& remaining);
-    // Rebuilds the header chunks with versions 109 and 613 and writes the header,
-    // naming MapSource as its creator.
-    void WriteHeader(CMapSourceWriter& writer);
+    // False when the bytes do not start as a GDB file does (a creator text that does
+    // not end within kGDBCreatorMaxBytes included).
+    bool Read(ByteReader& in);
+    // Magic, both chunks with versions 109 and 613 and the kept texts of the 'A'
+    // chunk, and MapSource named as the creator.
+    void Write(ByteSink& out) const;
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 
     // The 'D' version; decides the layout of every chunk that follows.
@@ -157,7 +162,7 @@ public:
     std::unique_ptr<CGPSFile> CreateNew() const override;
     std::string GetExtension() const override;
     std::string GetDescription() const override;
-    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
+    std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
     int GetWayPoints(GPSWayPointInfo* records) const override;
@@ -168,12 +173,10 @@ public:
     int32_t GetMapCount() const override;
     int ImportFrom(const CGPSFile& source) override;
     int CanImportFrom(const CGPSFile& source) const override;
-    int Save(const std::string& path) const override;
+    // Header, waypoints, tracks and the closing map set, every chunk in the version-109
+    // form. Routes and maps are not written: no import fills them.
+    bool Serialize(ByteSink& out) const override;
     int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) override;
-
-    // Parses a whole file image; null when it is not a GDB file (recognised left
-    // alone) or is damaged after the header (recognised = 1).
-    static std::unique_ptr<CGDBFile> FromBytes(const uint8_t* data, uint32_t size, int& recognised);
 
     const CGDBWayPoint& WayPointList() const { return wayPoints_; }
     const CGDBTrack& TrackList() const { return tracks_; }
@@ -196,7 +199,7 @@ private:
 
     CGDBWayPoint wayPoints_;
     CGDBTrack tracks_;
-    mutable CGDBHeader header_;  // Save rebuilds its chunks
+    CGDBHeader header_;
     CMPSRoute routes_;
     CMPSMap maps_;
     std::unordered_set<std::string> wayPointNames_;

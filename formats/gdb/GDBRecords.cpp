@@ -1,7 +1,6 @@
 // The GDB waypoint and track records: each parse beside its build, fields in file
 // order. A value whose flag is 0 is absent from the file and 0 in memory.
 #include "formats/gdb/GDBFile.h"
-#include "formats/mapsource/MapSourceFields.h"
 
 namespace {
 
@@ -9,44 +8,52 @@ namespace {
 // texts: phone numbers, country, postal code); left empty they are a zero count and
 // two empty texts. Every waypoint we write ends with these six zero bytes.
 constexpr size_t kFieldsAfterTime = 6;
-// Smallest and largest track point: coordinates and the four flags, without and
-// with the values they announce.
+// Smallest track point: coordinates and the four flags, without the values they
+// announce.
 constexpr uint32_t kMinTrackPointSize = 4 + 4 + 1 + 1 + 1 + 1;
-constexpr uint32_t kMaxTrackPointSize = kMinTrackPointSize + 8 + 4 + 8 + 8;
 
-// A flag byte, then its value only when the flag is set.
-template <typename T, typename Reader>
-int ReadFlagged(const uint8_t*& cursor, uint32_t& remaining, uint8_t& flag, T& value, Reader read) {
-    if (!ReadU8(cursor, remaining, flag)) return 0;
-    value = T{};
-    return flag ? read(cursor, remaining, value) : 1;
+// A flag byte, then its value only when the flag is set (absent values are 0).
+RecordReader& FlaggedF64(RecordReader& fields, uint8_t& flag, double& value) {
+    value = 0;
+    fields.U8(flag);
+    return flag ? fields.F64(value) : fields;
 }
 
-int ReadFlaggedF64(const uint8_t*& c, uint32_t& r, uint8_t& flag, double& value) {
-    return ReadFlagged(c, r, flag, value, ReadF64);
+RecordReader& FlaggedU32(RecordReader& fields, uint8_t& flag, uint32_t& value) {
+    value = 0;
+    fields.U8(flag);
+    return flag ? fields.U32(value) : fields;
 }
 
-int ReadFlaggedU32(const uint8_t*& c, uint32_t& r, uint8_t& flag, uint32_t& value) {
-    return ReadFlagged(c, r, flag, value, ReadU32);
+bool ReadFlaggedF64(ByteReader& in, uint8_t& flag, double& value) {
+    value = 0;
+    return in.ReadU8(flag) && (!flag || in.ReadF64(value));
 }
 
-void WriteFlaggedF64(ByteWriter& out, uint8_t flag, double value) {
+bool ReadFlaggedU32(ByteReader& in, uint8_t& flag, uint32_t& value) {
+    value = 0;
+    return in.ReadU8(flag) && (!flag || in.ReadU32(value));
+}
+
+void WriteFlaggedF64(ByteSink& out, uint8_t flag, double value) {
     out.u8(flag);
     if (flag) out.f64(value);
 }
 
-void WriteFlaggedU32(ByteWriter& out, uint8_t flag, uint32_t value) {
+void WriteFlaggedU32(ByteSink& out, uint8_t flag, uint32_t value) {
     out.u8(flag);
     if (flag) out.u32(value);
 }
 
-int ReadTrackPoint(const uint8_t*& c, uint32_t& r, CGDBTrackPoint& p) {
-    return ReadI32(c, r, p.Latitude) && ReadI32(c, r, p.Longitude) &&
-           ReadFlaggedF64(c, r, p.HeightDefined, p.Height) && ReadFlaggedU32(c, r, p.TimeDefined, p.Time) &&
-           ReadFlaggedF64(c, r, p.DepthDefined, p.Depth) && ReadFlaggedF64(c, r, p.TempatureDefined, p.Tempature);
+// Points are read straight from the reader rather than field by field: a large
+// track has a million of them.
+bool ReadTrackPoint(ByteReader& in, CGDBTrackPoint& p) {
+    return in.ReadI32(p.Latitude) && in.ReadI32(p.Longitude) && ReadFlaggedF64(in, p.HeightDefined, p.Height) &&
+           ReadFlaggedU32(in, p.TimeDefined, p.Time) && ReadFlaggedF64(in, p.DepthDefined, p.Depth) &&
+           ReadFlaggedF64(in, p.TempatureDefined, p.Tempature);
 }
 
-void WriteTrackPoint(ByteWriter& out, const CGDBTrackPoint& p) {
+void WriteTrackPoint(ByteSink& out, const CGDBTrackPoint& p) {
     out.i32(p.Latitude).i32(p.Longitude);
     WriteFlaggedF64(out, p.HeightDefined, p.Height);
     WriteFlaggedU32(out, p.TimeDefined, p.Time);
@@ -58,46 +65,32 @@ void WriteTrackPoint(ByteWriter& out, const CGDBTrackPoint& p) {
 
 // ---- 'W' ---------------------------------------------------------------------------
 
-int CGDBChunkWayPoint::Parse(CMPSChunk& chunk, uint16_t version) {
-    if (chunk.id != kChunkIdWayPoint) return 0;
+bool CGDBChunkWayPoint::Parse(const RawChunk& raw, uint16_t version, ParseReport& report) {
     isUtf8 = version > kLastCodePageVersion ? 1 : 0;
-    const uint8_t* c = chunk.body.data();
-    uint32_t r = static_cast<uint32_t>(chunk.body.size());
-    bool ok = ReadText(c, r, Name) && ReadU32(c, r, Opaque4) && ReadText(c, r, OpaqueText1) &&
-              ReadArray(c, r, Opaque22) && ReadI32(c, r, Latitude) && ReadI32(c, r, Longitude) &&
-              ReadFlaggedF64(c, r, HeightDefined, Height) && ReadText(c, r, Description) &&
-              ReadFlaggedF64(c, r, WarningDefined, Warning) && ReadU32(c, r, Display) && ReadU32(c, r, Color) &&
-              ReadSymbolAndPlace(c, r, *this) && ReadFlaggedF64(c, r, DepthDefined, Depth);
-    if (!ok) return 0;
+    RecordReader fields(raw.body);
+    fields.Text(Name).U32(Opaque4).Text(OpaqueText1).Bytes(Opaque22).I32(Latitude).I32(Longitude);
+    FlaggedF64(fields, HeightDefined, Height).Text(Description);
+    FlaggedF64(fields, WarningDefined, Warning).U32(Display).U32(Color);
+    FlaggedF64(ReadSymbolAndPlace(fields, *this), DepthDefined, Depth);
     HasURL = 0;
     URLs.clear();
     if (isUtf8) {
-        if (!ReadText(c, r, Address) || !ReadArray(c, r, Opaque5) || !ReadText(c, r, Instruction) ||
-            !ReadU32(c, r, HasURL)) {
-            return 0;
-        }
+        fields.Text(Address).Bytes(Opaque5).Text(Instruction).U32(HasURL);
         // Each text takes at least its zero byte, so a count the body cannot hold
         // fails within the bytes that remain.
-        for (uint32_t i = 0; i < HasURL; ++i) {
-            if (!ReadText(c, r, URLs.emplace_back())) return 0;
-        }
+        for (uint32_t i = 0; fields.Ok() && i < HasURL; ++i) fields.Text(URLs.emplace_back());
     } else {
-        if (!ReadArray(c, r, Opaque7) || !ReadText(c, r, URLs.emplace_back())) return 0;
+        fields.Bytes(Opaque7).Text(URLs.emplace_back());
     }
-    ok = ReadCode16(c, r, Category) && ReadFlaggedF64(c, r, TempatureDefined, Tempature) &&
-         ReadFlaggedU32(c, r, TimeDefined, Time);
-    if (!ok) return 0;
+    FlaggedU32(FlaggedF64(fields.U16(Category), TempatureDefined, Tempature), TimeDefined, Time);
+    if (!fields.Ok()) return fields.Refuse(report, RecordKind::WayPoint, raw.offset);
     // What follows the time stays in the body and is written back as it was read.
-    TakeBody(chunk);
-    return 1;
+    KeepBody(raw);
+    return true;
 }
 
 int CGDBChunkWayPoint::Build() {
-    ByteWriter out;
-    size_t texts = Name.size() + OpaqueText1.size() + Description.size() + City.size() + State.size() +
-                   Facility.size() + Address.size() + Instruction.size();
-    for (const std::string& url : URLs) texts += url.size() + 1;
-    out.reserve(texts + 128);
+    ByteSink out;
     WriteCString(out, Name.c_str());
     out.u32(Opaque4);
     WriteCString(out, OpaqueText1.c_str());
@@ -120,68 +113,71 @@ int CGDBChunkWayPoint::Build() {
     WriteFlaggedU32(out, TimeDefined, Time);
     out.zeros(kFieldsAfterTime);
     isUtf8 = 1;
-    SetBody(kChunkIdWayPoint, out.take());
+    SetBody(kChunkIdWayPoint, out.Take());
     return 1;
 }
 
 // ---- 'T' ---------------------------------------------------------------------------
 
-int CGDBChunkTrack::Parse(CMPSChunk& chunk, uint16_t version) {
-    if (chunk.id != kChunkIdTrack) return 0;
+bool CGDBChunkTrack::Parse(const RawChunk& raw, uint16_t version, ParseReport& report) {
     isUtf8 = version > kLastCodePageVersion ? 1 : 0;
-    const uint8_t* c = chunk.body.data();
-    uint32_t r = static_cast<uint32_t>(chunk.body.size());
+    RecordReader fields(raw.body);
     uint32_t count = 0;
-    if (!ReadText(c, r, Name) || !ReadU8(c, r, ShowOnGPS) || !ReadU32(c, r, Color) || !ReadU32(c, r, count)) {
-        return 0;
-    }
+    fields.Text(Name).U8(ShowOnGPS).U32(Color).U32(count);
+    if (!fields.Ok()) return fields.Refuse(report, RecordKind::Track, raw.offset);
+    ByteReader& in = fields.Reader();
     // Every point takes at least 12 bytes: a count the body cannot hold is refused
     // before anything is allocated for it.
-    if (count > r / kMinTrackPointSize) return 0;
+    if (count > in.Remaining() / kMinTrackPointSize) {
+        return report.Refuse(ProblemKind::CountPastEnd, RecordKind::TrackPoint, raw.offset, count);
+    }
     points.clear();
-    points.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        CGDBTrackPoint point;
-        if (!ReadTrackPoint(c, r, point)) return 0;
-        points.push_back(point);
+    points.resize(count);
+    for (CGDBTrackPoint& point : points) {
+        uint64_t pointOffset = in.Offset();
+        if (!ReadTrackPoint(in, point)) return report.Refuse(ProblemKind::Truncated, RecordKind::TrackPoint, pointOffset);
     }
     HasURL = 0;
     URL.reset();
     if (isUtf8) {
-        if (!ReadU32(c, r, HasURL)) return 0;
-        if (HasURL == 0) {
-            TakeBody(chunk);
-            return 1;
+        fields.U32(HasURL);
+        if (fields.Ok() && HasURL == 0) {
+            KeepBody(raw);
+            return true;
         }
     }
     std::string url;
-    if (!ReadText(c, r, url)) return 0;
+    fields.Text(url);
+    if (!fields.Ok()) return fields.Refuse(report, RecordKind::Track, raw.offset);
     URL = std::move(url);
-    TakeBody(chunk);
-    return 1;
+    KeepBody(raw);
+    return true;
 }
 
 int CGDBChunkTrack::Build() {
-    ByteWriter out;
-    out.reserve(Name.size() + 16 + points.size() * kMaxTrackPointSize + (URL ? URL->size() : 0));
+    ByteSink out;
     WriteCString(out, Name.c_str());
     out.u8(ShowOnGPS).u32(Color).u32(static_cast<uint32_t>(points.size()));
     for (const CGDBTrackPoint& point : points) WriteTrackPoint(out, point);
     out.u32(HasURL);
     if (HasURL) WriteCString(out, URL ? URL->c_str() : nullptr);
     isUtf8 = 1;
-    SetBody(kChunkIdTrack, out.take());
+    SetBody(kChunkIdTrack, out.Take());
     return 1;
 }
 
 // ---- lists -------------------------------------------------------------------------
 
-int CGDBWayPoint::ReadWayPointChunks(const uint8_t*& cursor, uint32_t& remaining, uint16_t version) {
-    return ReadChunkList(cursor, remaining, kChunkIdWayPoint, chunks,
-                         [version](CMPSChunk& raw, CGDBChunkWayPoint& wayPoint) { return wayPoint.Parse(raw, version); });
+bool CGDBWayPoint::ReadWayPointChunks(ByteReader& in, uint16_t version, ParseReport& report) {
+    return ReadChunkList(in, kChunkIdWayPoint, chunks, report,
+                         [version](const RawChunk& raw, CGDBChunkWayPoint& wayPoint, ParseReport& r) {
+                             return wayPoint.Parse(raw, version, r);
+                         });
 }
 
-int CGDBTrack::ReadTrackChunks(const uint8_t*& cursor, uint32_t& remaining, uint16_t version) {
-    return ReadChunkList(cursor, remaining, kChunkIdTrack, chunks,
-                         [version](CMPSChunk& raw, CGDBChunkTrack& track) { return track.Parse(raw, version); });
+bool CGDBTrack::ReadTrackChunks(ByteReader& in, uint16_t version, ParseReport& report) {
+    return ReadChunkList(in, kChunkIdTrack, chunks, report,
+                         [version](const RawChunk& raw, CGDBChunkTrack& track, ParseReport& r) {
+                             return track.Parse(raw, version, r);
+                         });
 }

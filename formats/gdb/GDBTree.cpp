@@ -4,6 +4,7 @@
 #include "core/TextFields.h"
 #include "core/TreeLines.h"
 #include "formats/gdb/GDBFile.h"
+#include "formats/mapsource/MapSourceTree.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "formats/mps/MPSFile.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
@@ -17,27 +18,21 @@ constexpr uint16_t kMPSWriteVersion41 = 0;
 
 // ---- header ------------------------------------------------------------------------
 
-int CMPSHeader::ReadHeader(const uint8_t*& cursor, uint32_t& remaining) {
-    const uint8_t* c = cursor;
-    uint32_t r = remaining;
+bool CMPSHeader::Read(ByteReader& in) {
+    ByteReader reader = in;
     char magic[sizeof kMPSMagic];
-    if (!ReadBytes(c, r, magic, sizeof magic)) return 0;
-    if (std::memcmp(magic, kMPSMagic, sizeof magic) != 0) return 0;
-    CMPSChunk raw44;
-    if (!raw44.ReadChunk(c, r) || !header44.Parse(raw44)) return 0;
-    CMPSChunk raw41;
-    if (!raw41.ReadChunk(c, r) || !header41.Parse(raw41)) return 0;
-    cursor = c;
-    remaining = r;
-    return 1;
+    if (!reader.ReadBytes(magic, sizeof magic) || std::memcmp(magic, kMPSMagic, sizeof magic) != 0) return false;
+    RawChunk raw44, raw41;
+    if (!ReadRawChunk(reader, raw44) || !header44.Parse(raw44)) return false;
+    if (!ReadRawChunk(reader, raw41) || !header41.Parse(raw41)) return false;
+    in = reader;
+    return true;
 }
 
-void CMPSHeader::WriteHeader(CMapSourceWriter& writer) {
-    header44.Build(kMPSWriteVersion);
-    header41.Build(kMPSWriteVersion41);
-    writer.Write(kMPSMagic, sizeof kMPSMagic);
-    writer.WriteChunk(header44);
-    writer.WriteChunk(header41);
+void CMPSHeader::Write(ByteSink& out) const {
+    out.raw(kMPSMagic, sizeof kMPSMagic);
+    WriteChunk(out, kChunkIdHeader44, CMPSChunkHeader44::Encode(kMPSWriteVersion));
+    WriteChunk(out, kChunkIdHeader41, header41.Encode(kMPSWriteVersion41));
 }
 
 // ---- the format object -------------------------------------------------------------
@@ -45,28 +40,22 @@ void CMPSHeader::WriteHeader(CMapSourceWriter& writer) {
 CMPSFile::CMPSFile() : CGPSFile(kFormatIdMPS) {}
 CMPSFile::~CMPSFile() = default;
 
-std::unique_ptr<CGPSFile> CMPSFile::CreateNew() const { return std::make_unique<CMPSFile>(); }
+std::unique_ptr<CGPSFile> CMPSFile::CreateNew() const { return std::unique_ptr<CGPSFile>(new (std::nothrow) CMPSFile); }
 std::string CMPSFile::GetExtension() const { return "mps"; }
 std::string CMPSFile::GetDescription() const { return "Garmin MapSource MPS 檔"; }
 
-std::unique_ptr<CMPSFile> CMPSFile::FromBytes(const uint8_t* data, uint32_t size, int& recognised) {
+std::unique_ptr<CGPSFile> CMPSFile::Parse(std::span<const uint8_t> bytes, ParseReport& report) const {
     auto file = std::make_unique<CMPSFile>();
-    const uint8_t* cursor = data;
-    uint32_t remaining = size;
-    if (!file->header_.ReadHeader(cursor, remaining)) return nullptr;
-    recognised = 1;
+    ByteReader in(bytes);
+    if (!file->header_.Read(in)) return nullptr;
+    report.recognised = true;
     uint16_t version = file->header_.header44.Version;
-    if (!file->wayPoints_.ReadWayPointChunks(cursor, remaining)) return nullptr;
-    if (!file->routes_.ReadRouteChunks(cursor, remaining, version)) return nullptr;
-    if (!file->tracks_.ReadTrackChunks(cursor, remaining)) return nullptr;
-    if (!file->maps_.ReadMapChunks(cursor, remaining, version)) return nullptr;
+    if (!file->wayPoints_.ReadWayPointChunks(in, report) || !file->routes_.ReadRouteChunks(in, version, report) ||
+        !file->tracks_.ReadTrackChunks(in, report) || !file->maps_.ReadMapChunks(in, version, report)) {
+        return nullptr;
+    }
+    NoteUnreadRest(in, bytes.size(), report);
     return file;
-}
-
-std::unique_ptr<CGPSFile> CMPSFile::Load(const std::string& path, int& recognised) const {
-    std::vector<uint8_t> image;
-    if (!ReadWholeFile(path, image)) return nullptr;
-    return FromBytes(image.data(), static_cast<uint32_t>(image.size()), recognised);
 }
 
 int32_t CMPSFile::GetWayPointCount() const { return wayPoints_.Count(); }
@@ -123,13 +112,10 @@ void CMPSFile::AppendTrack(std::unique_ptr<CMPSChunkTrack> chunk) {
 void CMPSFile::ReserveWayPoints(size_t count) { wayPoints_.chunks.reserve(wayPoints_.chunks.size() + count); }
 void CMPSFile::ReserveTracks(size_t count) { tracks_.chunks.reserve(tracks_.chunks.size() + count); }
 
-int CMPSFile::Save(const std::string& path) const {
-    CMapSourceWriter writer;
-    if (!writer.Open(path)) return 0;
-    header_.WriteHeader(writer);
-    // Routes and maps are not written: no import ever fills them.
-    WriteChunks(writer, wayPoints_.chunks);
-    WriteChunks(writer, tracks_.chunks);
-    writer.Write(kMapSetChunk, sizeof kMapSetChunk);
-    return writer.Finish();
+bool CMPSFile::Serialize(ByteSink& out) const {
+    header_.Write(out);
+    WriteChunks(out, wayPoints_.chunks);
+    WriteChunks(out, tracks_.chunks);
+    out.raw(kMapSetChunk, sizeof kMapSetChunk);
+    return !out.Failed();
 }

@@ -13,6 +13,9 @@
 
 #include "core/GPSFile.h"
 #include "formats/mapsource/MapSourceChunk.h"
+#include "formats/mapsource/MapSourceHeaderChunks.h"
+#include "formats/mapsource/MapSourceRouteMap.h"
+#include "formats/mapsource/MapSourceWayPoint.h"
 
 // Size of a track point in an MPS 'T' chunk.
 constexpr uint32_t kMPSTrackPointSize = 31;
@@ -21,7 +24,7 @@ constexpr uint32_t kMPSTrackPointSize = 31;
 class CMPSChunkWayPoint : public CMPSChunk {
 public:
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const override;
-    int Parse(CMPSChunk& chunk);
+    bool Parse(const RawChunk& raw, ParseReport& report);
     // Encodes the fields into a new body (bytes after Opaque7 of a loaded chunk are
     // not kept). Returns 1.
     int Build();
@@ -70,7 +73,7 @@ struct CMPSTrackPoint {
 class CMPSChunkTrack : public CMPSChunk {
 public:
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const override;
-    int Parse(CMPSChunk& chunk);
+    bool Parse(const RawChunk& raw, ParseReport& report);
     // Encodes Name, ShowOnGPS, Color and the given points into a new body; the point
     // count becomes count. Returns 1.
     int Build(const CMPSTrackPoint* points, uint32_t count);
@@ -93,13 +96,13 @@ private:
 
 class CMPSWayPoint : public CMPSChunkList<CMPSChunkWayPoint> {
 public:
-    int ReadWayPointChunks(const uint8_t*& cursor, uint32_t& remaining);
+    bool ReadWayPointChunks(ByteReader& in, ParseReport& report);
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 };
 
 class CMPSTrack : public CMPSChunkList<CMPSChunkTrack> {
 public:
-    int ReadTrackChunks(const uint8_t*& cursor, uint32_t& remaining);
+    bool ReadTrackChunks(ByteReader& in, ParseReport& report);
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 };
 
@@ -107,9 +110,11 @@ public:
 class CMPSHeader {
 public:
     virtual ~CMPSHeader() = default;
-    int ReadHeader(const uint8_t*& cursor, uint32_t& remaining);
-    // Rebuilds the header chunks with versions 105 and 504 and writes magic and both.
-    void WriteHeader(CMapSourceWriter& writer);
+    // False when the bytes do not start as an MPS file does.
+    bool Read(ByteReader& in);
+    // Magic and both chunks, as every MPS file we write has them: versions 105 and
+    // 504, and the kept texts of the 'A' chunk.
+    void Write(ByteSink& out) const;
     TreeItem AddToTree(ITreeView& tree, TreeItem parent) const;
 
     CMPSChunkHeader44 header44;
@@ -124,7 +129,7 @@ public:
     std::unique_ptr<CGPSFile> CreateNew() const override;
     std::string GetExtension() const override;
     std::string GetDescription() const override;
-    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
+    std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
     int GetWayPoints(GPSWayPointInfo* records) const override;
@@ -135,12 +140,10 @@ public:
     int32_t GetMapCount() const override;
     int ImportFrom(const CGPSFile& source) override;
     int CanImportFrom(const CGPSFile& source) const override;
-    int Save(const std::string& path) const override;
+    // Header, waypoints, tracks and the closing map set. Routes and maps are not
+    // written: no import fills them.
+    bool Serialize(ByteSink& out) const override;
     int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) override;
-
-    // Parses a whole file image; null when it is not an MPS file (recognised left
-    // alone) or is damaged after the header (recognised = 1).
-    static std::unique_ptr<CMPSFile> FromBytes(const uint8_t* data, uint32_t size, int& recognised);
 
     const CMPSWayPoint& WayPointList() const { return wayPoints_; }
     const CMPSTrack& TrackList() const { return tracks_; }
@@ -157,7 +160,7 @@ public:
 private:
     CMPSWayPoint wayPoints_;
     CMPSTrack tracks_;
-    mutable CMPSHeader header_;  // Save rebuilds its chunks
+    CMPSHeader header_;
     CMPSRoute routes_;
     CMPSMap maps_;
 };

@@ -1,50 +1,36 @@
 // The MPS waypoint and track records: each parse beside its build, fields in file
 // order, so that a change to a layout is made in one place.
-#include <cstring>
-
 #include "formats/mps/MPSFile.h"
-#include "formats/mapsource/MapSourceFields.h"
 
 namespace {
 
-int ReadTrackPoint(const uint8_t*& c, uint32_t& r, CMPSTrackPoint& p) {
-    return ReadI32(c, r, p.Latitude) && ReadI32(c, r, p.Longitude) && ReadU8(c, r, p.HeightDefined) &&
-           ReadF64(c, r, p.Height) && ReadU8(c, r, p.TimeDefined) && ReadU32(c, r, p.Time) &&
-           ReadArray(c, r, p.Opaque9);
+bool ReadTrackPoint(ByteReader& in, CMPSTrackPoint& p) {
+    return in.ReadI32(p.Latitude) && in.ReadI32(p.Longitude) && in.ReadU8(p.HeightDefined) && in.ReadF64(p.Height) &&
+           in.ReadU8(p.TimeDefined) && in.ReadU32(p.Time) && in.ReadBytes(p.Opaque9);
 }
 
-void WriteTrackPoint(ByteWriter& out, const CMPSTrackPoint& p) {
+void WriteTrackPoint(ByteSink& out, const CMPSTrackPoint& p) {
     out.i32(p.Latitude).i32(p.Longitude).u8(p.HeightDefined).f64(p.Height).u8(p.TimeDefined).u32(p.Time);
     out.raw(p.Opaque9.data(), p.Opaque9.size());
 }
-
-// Fixed bytes of a track body besides the name text: ShowOnGPS, Color, count.
-constexpr uint32_t kTrackFixedBytes = 1 + 4 + 4;
 
 }  // namespace
 
 // ---- 'W' ---------------------------------------------------------------------------
 
-int CMPSChunkWayPoint::Parse(CMPSChunk& chunk) {
-    if (chunk.id != kChunkIdWayPoint) return 0;
-    const uint8_t* c = chunk.body.data();
-    uint32_t r = static_cast<uint32_t>(chunk.body.size());
-    bool ok = ReadText(c, r, Name) && ReadU32(c, r, Opaque4) && ReadText(c, r, OpaqueText1) &&
-              ReadArray(c, r, Opaque22) && ReadI32(c, r, Latitude) && ReadI32(c, r, Longitude) &&
-              ReadU8(c, r, HeightDefined) && ReadF64(c, r, Height) && ReadText(c, r, Description) &&
-              ReadU8(c, r, WarningDefined) && ReadF64(c, r, Warning) && ReadU32(c, r, Display) &&
-              ReadU32(c, r, Color) && ReadSymbolAndPlace(c, r, *this) && ReadU8(c, r, DepthDefined) &&
-              ReadF64(c, r, Depth) && ReadArray(c, r, Opaque7);
-    if (!ok) return 0;
+bool CMPSChunkWayPoint::Parse(const RawChunk& raw, ParseReport& report) {
+    RecordReader fields(raw.body);
+    fields.Text(Name).U32(Opaque4).Text(OpaqueText1).Bytes(Opaque22).I32(Latitude).I32(Longitude);
+    fields.U8(HeightDefined).F64(Height).Text(Description).U8(WarningDefined).F64(Warning).U32(Display).U32(Color);
+    ReadSymbolAndPlace(fields, *this).U8(DepthDefined).F64(Depth).Bytes(Opaque7);
+    if (!fields.Ok()) return fields.Refuse(report, RecordKind::WayPoint, raw.offset);
     // Bytes after Opaque7 are kept in the body and written back as they were.
-    TakeBody(chunk);
-    return 1;
+    KeepBody(raw);
+    return true;
 }
 
 int CMPSChunkWayPoint::Build() {
-    ByteWriter out;
-    out.reserve(Name.size() + OpaqueText1.size() + Description.size() + City.size() + State.size() +
-                Facility.size() + 87);
+    ByteSink out;
     WriteCString(out, Name.c_str());
     out.u32(Opaque4);
     WriteCString(out, OpaqueText1.c_str());
@@ -55,7 +41,7 @@ int CMPSChunkWayPoint::Build() {
     WriteSymbolAndPlace(out, *this);
     out.u8(DepthDefined).f64(Depth);
     out.raw(Opaque7.data(), Opaque7.size());
-    SetBody(kChunkIdWayPoint, out.take());
+    SetBody(kChunkIdWayPoint, out.Take());
     return 1;
 }
 
@@ -67,58 +53,59 @@ std::unique_ptr<CMPSChunkWayPoint> NewImportedWayPoint() {
 
 // ---- 'T' ---------------------------------------------------------------------------
 
-int CMPSChunkTrack::Parse(CMPSChunk& chunk) {
-    if (chunk.id != kChunkIdTrack) return 0;
-    const uint8_t* c = chunk.body.data();
-    uint32_t r = static_cast<uint32_t>(chunk.body.size());
+bool CMPSChunkTrack::Parse(const RawChunk& raw, ParseReport& report) {
+    RecordReader fields(raw.body);
     std::string name;
     uint8_t show = 0;
     uint32_t color = 0;
     uint32_t count = 0;
-    if (!ReadText(c, r, name) || !ReadU8(c, r, show) || !ReadU32(c, r, color) || !ReadU32(c, r, count)) return 0;
+    fields.Text(name).U8(show).U32(color).U32(count);
+    if (!fields.Ok()) return fields.Refuse(report, RecordKind::Track, raw.offset);
     // The points must fill the rest exactly. Computed in 64 bits: in 32 bits a huge
     // count wraps onto a small remainder and would promise points that are not there.
-    if (static_cast<uint64_t>(count) * kMPSTrackPointSize != r) return 0;
+    ByteReader& points = fields.Reader();
+    if (static_cast<uint64_t>(count) * kMPSTrackPointSize != points.Remaining()) {
+        return report.Refuse(ProblemKind::CountPastEnd, RecordKind::TrackPoint, raw.offset, count);
+    }
     Name = std::move(name);
     ShowOnGPS = show;
     Color = color;
     Points = count;
-    pointsOffset_ = static_cast<uint32_t>(c - chunk.body.data());
-    TakeBody(chunk);
-    return 1;
+    pointsOffset_ = static_cast<uint32_t>(points.Offset() - raw.body.Offset());
+    KeepBody(raw);
+    return true;
 }
 
 int CMPSChunkTrack::Build(const CMPSTrackPoint* points, uint32_t count) {
-    ByteWriter out;
-    out.reserve(Name.size() + 1 + kTrackFixedBytes + static_cast<size_t>(count) * kMPSTrackPointSize);
+    ByteSink out;
     WriteCString(out, Name.c_str());
     out.u8(ShowOnGPS).u32(Color).u32(count);
-    size_t offset = out.size();
+    size_t offset = out.Size();
     for (uint32_t i = 0; i < count; ++i) WriteTrackPoint(out, points[i]);
     Points = count;
     pointsOffset_ = static_cast<uint32_t>(offset);
-    SetBody(kChunkIdTrack, out.take());
+    SetBody(kChunkIdTrack, out.Take());
     return 1;
 }
 
 CMPSTrackPoint CMPSChunkTrack::Point(uint32_t index) const {
     CMPSTrackPoint point;
-    uint64_t start = pointsOffset_ + static_cast<uint64_t>(index) * kMPSTrackPointSize;
-    if (index >= Points || start + kMPSTrackPointSize > body.size()) return point;
-    const uint8_t* c = body.data() + start;
-    uint32_t r = kMPSTrackPointSize;
-    ReadTrackPoint(c, r, point);
+    ByteReader points(body);
+    if (index >= Points || !points.Skip(pointsOffset_ + static_cast<size_t>(index) * kMPSTrackPointSize)) return point;
+    ReadTrackPoint(points, point);
     return point;
 }
 
 // ---- lists -------------------------------------------------------------------------
 
-int CMPSWayPoint::ReadWayPointChunks(const uint8_t*& cursor, uint32_t& remaining) {
-    return ReadChunkList(cursor, remaining, kChunkIdWayPoint, chunks,
-                         [](CMPSChunk& raw, CMPSChunkWayPoint& wayPoint) { return wayPoint.Parse(raw); });
+bool CMPSWayPoint::ReadWayPointChunks(ByteReader& in, ParseReport& report) {
+    return ReadChunkList(in, kChunkIdWayPoint, chunks, report,
+                         [](const RawChunk& raw, CMPSChunkWayPoint& wayPoint, ParseReport& r) {
+                             return wayPoint.Parse(raw, r);
+                         });
 }
 
-int CMPSTrack::ReadTrackChunks(const uint8_t*& cursor, uint32_t& remaining) {
-    return ReadChunkList(cursor, remaining, kChunkIdTrack, chunks,
-                         [](CMPSChunk& raw, CMPSChunkTrack& track) { return track.Parse(raw); });
+bool CMPSTrack::ReadTrackChunks(ByteReader& in, ParseReport& report) {
+    return ReadChunkList(in, kChunkIdTrack, chunks, report,
+                         [](const RawChunk& raw, CMPSChunkTrack& track, ParseReport& r) { return track.Parse(raw, r); });
 }

@@ -51,7 +51,7 @@ TEST(GDBSave, NamesMapSourceAsCreatorWhoeverWroteTheFile) {
     std::vector<uint8_t> expected = kNewGdbHeader;
     expected.insert(expected.end(), kMapSetChunkBytes.begin(), kMapSetChunkBytes.end());
     EXPECT_EQ(Hex(ReadFile(dir.File("again.gdb"))), Hex(expected));
-    EXPECT_EQ(gdb->Header().Creator, "MapSource");
+    EXPECT_EQ(gdb->Header().Creator, "BaseCamp") << "a save writes the file and leaves the object as it was";
 }
 
 TEST(GDBSave, FailedWriteDeletesThePartialFile) {

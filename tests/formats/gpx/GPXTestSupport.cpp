@@ -66,11 +66,10 @@ Bytes GdbImage(const std::vector<GdbWayPoint>& wayPoints, const std::vector<GdbT
 }
 
 std::unique_ptr<CGDBFile> GdbObject(const std::vector<uint8_t>& image) {
-    int recognised = 0;
-    std::unique_ptr<CGDBFile> gdb =
-        CGDBFile::FromBytes(image.data(), static_cast<uint32_t>(image.size()), recognised);
-    EXPECT_TRUE(gdb) << "GDB fixture does not load";
-    return gdb;
+    ParseReport report;
+    std::unique_ptr<CGPSFile> file = CGDBFile().Parse(image, report);
+    EXPECT_TRUE(file) << "GDB fixture does not load";
+    return std::unique_ptr<CGDBFile>(static_cast<CGDBFile*>(file.release()));
 }
 
 std::unique_ptr<CGPXFile> ImportGdb(const std::vector<uint8_t>& image) {

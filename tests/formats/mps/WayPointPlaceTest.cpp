@@ -51,13 +51,13 @@ Bytes GdbFile(uint16_t version, const Bytes& wayPointBody) {
 // The chunk body a waypoint chunk class encodes from what it parsed out of body.
 template <typename Chunk, typename... Version>
 std::vector<uint8_t> Rebuilt(const Bytes& body, Version... version) {
-    CMPSChunk raw;
     std::vector<uint8_t> framed = MapSourceChunk('W', body);
-    const uint8_t* cursor = framed.data();
-    uint32_t remaining = static_cast<uint32_t>(framed.size());
-    EXPECT_EQ(raw.ReadChunk(cursor, remaining), 1);
+    ByteReader in(framed);
+    RawChunk raw;
+    EXPECT_TRUE(ReadRawChunk(in, raw));
     Chunk chunk;
-    EXPECT_EQ(chunk.Parse(raw, version...), 1);
+    ParseReport report;
+    EXPECT_TRUE(chunk.Parse(raw, version..., report));
     chunk.Build();
     return chunk.body;
 }
