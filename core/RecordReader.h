@@ -32,9 +32,10 @@ public:
     RecordReader& Bytes(std::array<uint8_t, N>& bytes) {
         return Number(Ok() && in_.ReadBytes(bytes));
     }
-    // A zero-ended text.
+    // A zero-ended text. A record that ends where the text should start is cut short;
+    // one whose last text runs to its end has a text without an end.
     RecordReader& Text(std::string& text) {
-        if (Ok() && !in_.ReadCString(text)) Fail(ProblemKind::TextWithoutEnd);
+        if (Ok() && !in_.ReadCString(text)) Fail(in_.AtEnd() ? ProblemKind::Truncated : ProblemKind::TextWithoutEnd);
         return *this;
     }
     // A 16-bit length and its bytes.
