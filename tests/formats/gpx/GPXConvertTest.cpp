@@ -106,7 +106,7 @@ TEST(GPXConvert, InfoAndInspectReadGpxFiles) {
 TEST(GPXConvert, DamagedGpxIsReportedNotShown) {
     TempDir dir;
     WriteTextFile(dir.File("bad.gpx"),
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gpx creator=\"x\"><wpt lat=\"1\"></wpt></gpx>");
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gpx creator=\"x\"><wpt lat=\"1\"><name>A</wpt></gpx>");
     CliResult info = RunCliProgram({"info", dir.File("bad.gpx")});
     EXPECT_EQ(info.status, 1);
     EXPECT_TRUE(info.out.empty()) << info.out;

@@ -46,7 +46,7 @@ std::unique_ptr<CGPXTagTrack> MakeTrack(const std::string& name, uint32_t points
         t->pointList[k].Latitude = 25.0 + k;
         t->pointList[k].Longitude = 121.5;
         t->pointList[k].Height = -1.25;
-        GPXTimeText(1246689000 + k, t->pointList[k].Time);
+        t->pointList[k].Time = 1246689000 + k;
     }
     return t;
 }
@@ -201,7 +201,8 @@ TEST(GPXSave, WhatWeWriteWeReadBack) {
     EXPECT_EQ(t.DisplayColor, "DarkBlue");
     ASSERT_EQ(t.Points, 3u);
     EXPECT_EQ(t.pointList[2].Latitude, 27.0);
-    EXPECT_STREQ(t.pointList[2].Time, "2009-07-04T06:30:02Z");
+    EXPECT_EQ(t.pointList[2].Time, 1246689002);
+    EXPECT_EQ(t.pointList[2].Height, -1.25);
 }
 
 TEST(GPXSave, NeverReplacesAnExistingFile) {
