@@ -197,6 +197,7 @@ private:
     bool rootIsGpx_ = false;
     bool declaresEntities_ = false;
     bool outOfMemory_ = false;
+    bool tooDeep_ = false;
     bool fatalErrorSeen_ = false;
     uint64_t fatalErrorOffset_ = 0;
 };
@@ -265,6 +266,13 @@ void DocumentReader::OnError(void* self, XmlErrorPointer error) {
 
 void DocumentReader::StartElement(const xmlChar* localName, const Attributes& attributes) {
     Node node = Node::Skipped;
+    if (open_.size() >= kDeepestElement) {
+        tooDeep_ = true;
+        long consumed = xmlByteConsumed(context_.get());
+        fatalErrorOffset_ = consumed > 0 ? static_cast<uint64_t>(consumed) : 0;
+        Stop();
+        return;
+    }
     if (open_.empty()) {
         node = StartRoot(localName, attributes);
         if (!rootIsGpx_) return;
@@ -541,7 +549,7 @@ void DocumentReader::Read(std::span<const uint8_t> bytes, ParseReport& report) {
     }
     if (!rootIsGpx_ || declaresEntities_) return;
     uint64_t offset = std::min<uint64_t>(fatalErrorOffset_, bytes.size());
-    if (tagTooLong) {
+    if (tagTooLong || tooDeep_) {
         report.Refuse(ProblemKind::BadValue, RecordKind::Record, offset);
         return;
     }

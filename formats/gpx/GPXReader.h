@@ -19,7 +19,8 @@
 // DTD declares entities. No entity, DTD or other resource is ever loaded from the
 // disk or the network. Refused after a gpx root: XML that is not well-formed after it
 // (with the byte offset where the parser stopped), a start tag of more than
-// kLongestStartTag bytes, running out of memory.
+// kLongestStartTag bytes, elements nested deeper than kDeepestElement, running out
+// of memory.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,12 @@ namespace gpx {
 // schema locations, a few hundred bytes); the parser's cost for a tag grows with the
 // square of its attribute count, so a longer tag is refused before it is parsed.
 inline constexpr size_t kLongestStartTag = size_t(256) << 10;
+
+// The deepest element taken, counting gpx as 1: libxml2's limit for the trees it
+// builds, which it does not apply to a stream of elements. GPX goes seven or eight
+// deep; without a limit every level of a hostile file costs tens of bytes of memory
+// for each three bytes of input.
+inline constexpr size_t kDeepestElement = 256;
 
 std::unique_ptr<CGPXFile> ReadDocument(std::span<const uint8_t> bytes, ParseReport& report);
 

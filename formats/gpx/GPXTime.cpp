@@ -107,9 +107,14 @@ std::optional<int64_t> ParseGPXTime(std::string_view text) {
 }
 
 std::string_view GPXTimeText::Make(int64_t seconds) {
-    // Floor division: times before 1970 belong to the day before.
-    int64_t day = seconds / kSecondsPerDay - (seconds % kSecondsPerDay < 0 ? 1 : 0);
-    int64_t secondOfDay = seconds - day * kSecondsPerDay;
+    // Floor division: times before 1970 belong to the day before. (The product of
+    // day and 86400 would overflow near the ends of the range.)
+    int64_t day = seconds / kSecondsPerDay;
+    int64_t secondOfDay = seconds % kSecondsPerDay;
+    if (secondOfDay < 0) {
+        secondOfDay += kSecondsPerDay;
+        --day;
+    }
     if (!hasDay_ || day != day_) {
         hasDay_ = true;
         day_ = day;
