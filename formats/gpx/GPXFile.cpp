@@ -26,6 +26,18 @@ constexpr size_t kPointBatchBytes = 64 << 10;
 
 constexpr double kUnitsPerDegree = 4294967295.0 / 360.0;
 
+// The platform backs blocks of 2 MiB and more with large pages. A track of 50,000
+// points (1.6 MB) falls just short, and on the machines we run on touching it page by
+// small page costs more than the import that fills it; so an array of a megabyte or
+// more is asked for as a whole large page at least.
+constexpr size_t kLargePageBytes = size_t(2) << 20;
+
+GPXTrackPoint* AllocatePoints(size_t count) {
+    size_t bytes = count * sizeof(GPXTrackPoint);
+    if (bytes >= kLargePageBytes / 2 && bytes < kLargePageBytes) bytes = kLargePageBytes;
+    return static_cast<GPXTrackPoint*>(platform::AllocateLarge(bytes));
+}
+
 std::string DocumentHead() {
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>";
     head += gpx::kLineEnd;
@@ -165,11 +177,10 @@ int CGPXTagTrack::AllocPoints(uint32_t count) {
     Points = 0;
     segmentStarts.assign(1, 0);
     if (count == 0) return 1;
-    size_t bytes = static_cast<size_t>(count) * sizeof(GPXTrackPoint);
-    void* block = platform::AllocateLarge(bytes);
+    GPXTrackPoint* block = AllocatePoints(count);
     if (!block) return 0;
-    std::memset(block, 0, bytes);
-    pointList.reset(static_cast<GPXTrackPoint*>(block));
+    std::memset(block, 0, static_cast<size_t>(count) * sizeof(GPXTrackPoint));
+    pointList.reset(block);
     Points = count;
     return 1;
 }
@@ -180,10 +191,10 @@ int CGPXTagTrack::SetPoints(std::span<const GPXTrackPoint> points, std::vector<u
     segmentStarts.clear();
     if (points.size() > std::numeric_limits<uint32_t>::max()) return 0;
     if (!points.empty()) {
-        void* block = platform::AllocateLarge(points.size_bytes());
+        GPXTrackPoint* block = AllocatePoints(points.size());
         if (!block) return 0;
         std::memcpy(block, points.data(), points.size_bytes());
-        pointList.reset(static_cast<GPXTrackPoint*>(block));
+        pointList.reset(block);
     }
     Points = static_cast<uint32_t>(points.size());
     segmentStarts = std::move(starts);
