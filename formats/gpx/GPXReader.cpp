@@ -1,7 +1,6 @@
 #include "formats/gpx/GPXReader.h"
 
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,23 @@ private:
 
 void IgnoreGenericError(void*, const char*, ...) {}
 
+// Encoding trouble is told through libxml2's generic error handler, which prints to
+// standard error; what matters of it reaches us as a fatal parser error anyway. The
+// handler is the thread's, and is given back as it was.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc handler_;
+    void* context_;
+};
+
 // The text of an attribute value, at most limit bytes. Without entity substitution
 // libxml2 hands every '&' of a value (written &amp; or &#38;) over as "&#38;", so
 // that a tree built from it could tell the character from a reference; no other '&'
@@ -197,6 +215,7 @@ private:
     bool rootIsGpx_ = false;
     bool declaresEntities_ = false;
     bool outOfMemory_ = false;
+    bool tagTooLong_ = false;
     bool tooDeep_ = false;
     bool fatalErrorSeen_ = false;
     uint64_t fatalErrorOffset_ = 0;
@@ -508,18 +527,12 @@ void DocumentReader::Read(std::span<const uint8_t> bytes, ParseReport& report) {
     static const bool initialised = (xmlInitParser(), true);
     (void)initialised;
 
-    // Encoding trouble is told through libxml2's generic error handler, which prints
-    // to standard error; what matters of it reaches us as a fatal parser error.
-    xmlGenericErrorFunc savedErrorHandler = xmlGenericError;
-    void* savedErrorContext = xmlGenericErrorContext;
-    xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
-
+    QuietGenericErrors quiet;
     xmlSAXHandler handler = Handler();
     // The first bytes tell the parser the encoding.
     size_t fed = std::min<size_t>(bytes.size(), 4);
     context_.reset(xmlCreatePushParserCtxt(&handler, this, reinterpret_cast<const char*>(bytes.data()),
                                            static_cast<int>(fed), nullptr));
-    bool tagTooLong = false;
     if (!context_) {
         outOfMemory_ = true;
     } else {
@@ -534,22 +547,20 @@ void DocumentReader::Read(std::span<const uint8_t> bytes, ParseReport& report) {
             long consumed = xmlByteConsumed(context);
             if (context->instate == XML_PARSER_START_TAG && consumed >= 0 &&
                 fed - static_cast<uint64_t>(consumed) > kLongestStartTag) {
-                tagTooLong = true;
+                tagTooLong_ = true;
                 fatalErrorOffset_ = static_cast<uint64_t>(consumed);
                 Stop();
             }
         }
         if (context->instate != XML_PARSER_EOF) xmlParseChunk(context, nullptr, 0, 1);
     }
-    xmlSetGenericErrorFunc(savedErrorContext, savedErrorHandler);
-
     if (outOfMemory_) {
         report.Refuse(ProblemKind::OutOfMemory, RecordKind::File, 0);
         return;
     }
     if (!rootIsGpx_ || declaresEntities_) return;
     uint64_t offset = std::min<uint64_t>(fatalErrorOffset_, bytes.size());
-    if (tagTooLong || tooDeep_) {
+    if (tagTooLong_ || tooDeep_) {
         report.Refuse(ProblemKind::BadValue, RecordKind::Record, offset);
         return;
     }
