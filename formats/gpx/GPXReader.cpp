@@ -1,6 +1,7 @@
 #include "formats/gpx/GPXReader.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -157,7 +158,12 @@ public:
 
 private:
     struct ContextDeleter {
-        void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+        void operator()(xmlParserCtxtPtr context) const {
+            // Even without a tree, libxml2 keeps the entities a DTD declares in a
+            // document of its own, which the parser's owner frees.
+            if (context->myDoc) xmlFreeDoc(context->myDoc);
+            xmlFreeParserCtxt(context);
+        }
     };
 
     static xmlSAXHandler Handler();
