@@ -1,14 +1,19 @@
-// Times GPX as a target on the large MapSource file (20,000 waypoints, 1,000,000
-// track points): the GDB-to-GPX batch as the dialog runs it (open, import, save,
-// read back, compare counts), the MPS-to-GPX batch through its GDB intermediate, and
-// the import, Save and Load on their own; each with its peak memory. The GDB batch is
-// also run on a quarter and a half of the file to show how time grows with size.
+// Times GPX on the large MapSource file (20,000 waypoints, 1,000,000 track points):
+// the GDB-to-GPX batch as the dialog runs it (open, import, save, read back, compare
+// counts), the MPS-to-GPX batch through its GDB intermediate, and the import, Save
+// and Load on their own; each with its peak memory. Load is what a batch from GPX
+// needs before any import: the object that a GDB or MPS import starts from. The GDB
+// batch and Load are also run on a quarter and a half of the file to show how time
+// grows with size. Last, hostile documents: each must be read or refused in time and
+// memory bounded by its size.
 //
 //   bench_gpx [--scale F] [--repeat N]
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSupport.h"
 #include "bench/LargeMapSource.h"
@@ -36,13 +41,75 @@ Measurement TimeImport(const std::string& gdbPath, const std::string& savePath) 
     return bench::TimeImport<CGDBFile, CGPXFile>(gdbPath, savePath);
 }
 
-Measurement TimeLoad(const std::string& gpxPath, int32_t expectedWayPoints) {
+Measurement TimeLoad(const std::string& gpxPath, int32_t expectedWayPoints, int32_t expectedPoints) {
     Measurement m;
     std::unique_ptr<CGPSFile> file;
     bench::Time(m, [&] { file = LoadFile<CGPXFile>(gpxPath); });
     m.bytes = bench::FileSize(gpxPath);
-    m.ok = file && file->GetWayPointCount() == expectedWayPoints;
+    m.ok = file && file->GetWayPointCount() == expectedWayPoints && file->GetTrackPointCount() == expectedPoints;
     return m;
+}
+
+std::string Repeat(const std::string& piece, size_t count) {
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+struct HostileDocument {
+    const char* name;
+    std::function<std::string()> make;
+};
+
+// Documents made to cost a reader time or memory. Each is made in the measuring
+// process, so the peak includes the document itself (its size is shown).
+std::vector<HostileDocument> HostileDocuments() {
+    auto inGpx = [](const std::string& body) { return "<gpx creator=\"x\">" + body + "</gpx>"; };
+    return {
+        {"10M unknown elements", [=] { return inGpx(Repeat("<x/>", 10000000)); }},
+        {"4M tiny track points", [=] { return inGpx("<trk><trkseg>" + Repeat("<trkpt/>", 4000000) + "</trkseg></trk>"); }},
+        {"1M tiny waypoints", [=] { return inGpx(Repeat("<wpt/>", 1000000)); }},
+        {"1M tiny segments", [=] { return inGpx("<trk>" + Repeat("<trkseg/>", 1000000) + "</trk>"); }},
+        {"50 MB attribute value", [=] { return inGpx("<wpt lat=\"" + std::string(50u << 20, '1') + "\"/>"); }},
+        {"1M attributes",
+         [=] {
+             std::string tag = "<wpt";
+             for (int i = 0; i < 1000000; ++i) tag += " a" + std::to_string(i) + "=\"\"";
+             return inGpx(tag + "/>");
+         }},
+        {"50 MB name", [=] { return inGpx("<wpt><name>" + std::string(50u << 20, 'n') + "</name></wpt>"); }},
+        {"100k nested elements", [=] { return inGpx(Repeat("<e>", 100000) + Repeat("</e>", 100000)); }},
+        {"billion laughs",
+         [] {
+             std::string text = "<!DOCTYPE gpx [<!ENTITY l0 \"lol\">";
+             for (int level = 1; level <= 9; ++level) {
+                 text += "<!ENTITY l" + std::to_string(level) + " \"" +
+                         Repeat("&l" + std::to_string(level - 1) + ";", 10) + "\">";
+             }
+             return text + "]><gpx><wpt><name>&l9;</name></wpt></gpx>";
+         }},
+    };
+}
+
+// Reads one hostile document in a child process; the line tells whether the
+// document was read or refused, and what that cost.
+void ReportHostile(const HostileDocument& document) {
+    Measurement m = bench::RunIsolated([&] {
+        Measurement r;
+        std::string text = document.make();
+        ParseReport report;
+        std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        bench::Time(r, [&] { r.ok = CGPXFile().ParseBytes(bytes, report) != nullptr; });
+        r.bytes = text.size();
+        return r;
+    });
+    if (m.bytes == 0) {
+        std::printf("  %-24s FAILED\n", document.name);
+        return;
+    }
+    std::printf("  %-24s %7.1f MB  %-7s  cpu %6.3f s  peak %6.1f MB\n", document.name, bench::Megabytes(m.bytes),
+                m.ok ? "read" : "refused", m.cpuSeconds, bench::Megabytes(m.peakMemory));
 }
 
 // The MPS file of the shape and its GDB form, written under folder with the stem.
@@ -89,27 +156,50 @@ int main(int argc, char** argv) {
            Best(repeat, [&] { return TimeBatch(folder + "large.mps", folder + "batch-mps/", "large.mps"); }));
     Report("Import GDB to GPX", Best(repeat, [&] { return TimeImport(gdb, ""); }));
     Report("Save GPX", Best(repeat, [&] { return TimeImport(gdb, folder + "again.gpx"); }));
-    Report("Load GPX", Best(repeat, [&] { return TimeLoad(gpx, shape.wayPoints); }));
+    int32_t points = shape.tracks * shape.pointsPerTrack;
+    Report("Load GPX", Best(repeat, [&] { return TimeLoad(gpx, shape.wayPoints, points); }));
 
-    // Growth: CPU time per MB of GPX written should stay level as the file grows.
-    std::printf("Growth of the GDB-to-GPX batch:\n");
+    // Growth: CPU time per MB of GPX should stay level as the file grows, for the
+    // batch (which writes the GPX) and for Load of what it wrote.
+    struct GrowthRow {
+        double part;
+        int32_t points;
+        Measurement batch;
+        Measurement load;
+    };
+    std::vector<GrowthRow> rows;
     for (double part : {0.25, 0.5, 1.0}) {
         bench::LargeMapSourceShape partShape = shape.Scaled(part);
         std::string stem = "part" + std::to_string(static_cast<int>(part * 100));
-        if (!MakeSources(folder, stem, partShape)) {
-            std::printf("  %3.0f%%: could not write the sources\n", part * 100);
-            continue;
+        GrowthRow row{part, partShape.tracks * partShape.pointsPerTrack, {}, {}};
+        if (MakeSources(folder, stem, partShape)) {
+            row.batch =
+                Best(repeat, [&] { return TimeBatch(folder + stem + ".gdb", folder + stem + "/", stem + ".gdb"); });
+            std::string written = folder + stem + "/" + stem + ".gpx";
+            if (row.batch.ok) {
+                row.load = Best(repeat, [&] { return TimeLoad(written, partShape.wayPoints, row.points); });
+            }
         }
-        Measurement m =
-            Best(repeat, [&] { return TimeBatch(folder + stem + ".gdb", folder + stem + "/", stem + ".gdb"); });
-        if (!m.ok) {
-            std::printf("  %3.0f%%: FAILED\n", part * 100);
-            continue;
-        }
-        std::printf("  %3.0f%%: %7d points  GPX %7.1f MB  cpu %7.3f s  %6.3f s per 100 MB  peak %6.1f MB\n",
-                    part * 100, partShape.tracks * partShape.pointsPerTrack, bench::Megabytes(m.bytes), m.cpuSeconds,
-                    m.cpuSeconds * 100.0 / bench::Megabytes(m.bytes), bench::Megabytes(m.peakMemory));
+        rows.push_back(row);
     }
+    auto printGrowth = [&](const char* title, Measurement GrowthRow::*measurement) {
+        std::printf("%s\n", title);
+        for (const GrowthRow& row : rows) {
+            const Measurement& m = row.*measurement;
+            if (!m.ok) {
+                std::printf("  %3.0f%%: FAILED\n", row.part * 100);
+                continue;
+            }
+            std::printf("  %3.0f%%: %7d points  GPX %7.1f MB  cpu %7.3f s  %6.3f s per 100 MB  peak %6.1f MB\n",
+                        row.part * 100, row.points, bench::Megabytes(m.bytes), m.cpuSeconds,
+                        m.cpuSeconds * 100.0 / bench::Megabytes(m.bytes), bench::Megabytes(m.peakMemory));
+        }
+    };
+    printGrowth("Growth of the GDB-to-GPX batch:", &GrowthRow::batch);
+    printGrowth("Growth of Load GPX:", &GrowthRow::load);
+
+    std::printf("Hostile documents (read or refused; peak includes the document):\n");
+    for (const HostileDocument& document : HostileDocuments()) ReportHostile(document);
     bench::RemoveFolder(folder);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "formats/gpx/GPXFile.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,9 +11,8 @@
 #include "core/ByteSink.h"
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
+#include "formats/gpx/GPXReader.h"
 #include "formats/gpx/GPXText.h"
-
-using gpx::ExtractView;
 
 namespace {
 
@@ -24,6 +25,18 @@ constexpr size_t kSummaryTrackNameField = sizeof(GPSTrackInfo::name);
 constexpr size_t kPointBatchBytes = 64 << 10;
 
 constexpr double kUnitsPerDegree = 4294967295.0 / 360.0;
+
+// The platform backs blocks of 2 MiB and more with large pages. A track of 50,000
+// points (1.6 MB) falls just short, and on the machines we run on touching it page by
+// small page costs more than the import that fills it; so an array of a megabyte or
+// more is asked for as a whole large page at least.
+constexpr size_t kLargePageBytes = size_t(2) << 20;
+
+GPXTrackPoint* AllocatePoints(size_t count) {
+    size_t bytes = count * sizeof(GPXTrackPoint);
+    if (bytes >= kLargePageBytes / 2 && bytes < kLargePageBytes) bytes = kLargePageBytes;
+    return static_cast<GPXTrackPoint*>(platform::AllocateLarge(bytes));
+}
 
 std::string DocumentHead() {
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>";
@@ -57,65 +70,16 @@ int32_t DegreesToUnits(double degrees) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(units))));
 }
 
-void ReadNumberBetween(std::string_view chunk, std::string_view startMarker, std::string_view endMarker,
-                       double& value) {
-    std::string_view text;
-    if (ExtractView(chunk, startMarker, endMarker, text, 0)) value = gpx::ReadNumber(text);
-}
-
-void ReadTextBetween(std::string_view chunk, std::string_view startMarker, std::string_view endMarker,
-                     std::string& value) {
-    std::string_view text;
-    if (ExtractView(chunk, startMarker, endMarker, text, 0)) value.assign(text);
-}
-
-// The metadata's time element and the bounds element ("/>"-closed), when present.
-void ReadMetadata(std::string_view metadata, CGPXHeader& header) {
-    ReadTextBetween(metadata, "<time>", "</time>", header.Time);
-    std::string_view bounds;
-    if (!ExtractView(metadata, "<bounds", "/>", bounds, 0)) return;
-    ReadNumberBetween(bounds, "maxlat=\"", "\"", header.MaxLat);
-    ReadNumberBetween(bounds, "maxlon=\"", "\"", header.MaxLon);
-    ReadNumberBetween(bounds, "minlat=\"", "\"", header.MinLat);
-    ReadNumberBetween(bounds, "minlon=\"", "\"", header.MinLon);
-}
-
-void ReadPoint(std::string_view chunk, GPXTrackPoint& point) {
-    ReadNumberBetween(chunk, "lat=\"", "\"", point.Latitude);
-    ReadNumberBetween(chunk, "lon=\"", "\"", point.Longitude);
-    ReadNumberBetween(chunk, "<ele>", "</ele>", point.Height);
-    std::string_view time;
-    if (ExtractView(chunk, "<time>", "</time>", time, 0)) {
-        size_t length = Utf8FitLength(time, kGPXTimeField - 1);
-        std::memcpy(point.Time, time.data(), length);
-        point.Time[length] = 0;
-    }
-}
-
-// CGPXTagTrack::Read with the list of point texts handed in, so that the tracks of
-// a document share one list instead of each growing (and faulting in) its own.
-int ReadTrack(CGPXTagTrack& track, std::string_view chunk, std::vector<std::string_view>& pointChunks) {
-    if (!gpx::ExtractUtf8(chunk, "<name>", "</name>", track.Name)) return 0;
-    ReadTextBetween(chunk, "<gpxx:DisplayColor>", "</gpxx:DisplayColor>", track.DisplayColor);
-    std::string_view segment;
-    if (!ExtractView(chunk, "<trkseg>", "</trkseg>", segment, 0)) return 0;
-
-    // Find every point first, so the array is made once, at its final size, and
-    // never larger than the points the segment holds.
-    pointChunks.clear();
-    std::ptrdiff_t position = 0;
-    std::string_view point;
-    while (ExtractView(segment, "<trkpt", "</trkpt>", point, position, &position)) pointChunks.push_back(point);
-    if (pointChunks.empty()) return 1;
-    if (pointChunks.size() > UINT32_MAX || !track.AllocPoints(static_cast<uint32_t>(pointChunks.size()))) return 0;
-    for (uint32_t k = 0; k < track.Points; ++k) ReadPoint(pointChunks[k], track.pointList[k]);
-    return 1;
-}
-
-void AppendElement(std::string& out, const char* indentAndStartTag, std::string_view text, const char* endTag) {
-    out += indentAndStartTag;
+// indent<name>text</name>, the text escaped.
+void AppendElement(std::string& out, const char* indent, const char* name, std::string_view text) {
+    out += indent;
+    out += '<';
+    out += name;
+    out += '>';
     gpx::AppendXmlText(out, text);
-    out += endTag;
+    out += "</";
+    out += name;
+    out += '>';
     out += gpx::kLineEnd;
 }
 
@@ -134,11 +98,23 @@ void AppendCoordinates(std::string& out, const char* indentAndTag, double latitu
     out += gpx::kLineEnd;
 }
 
+// An absent elevation is written as 0, as a height the GDB import finds undefined
+// always was.
 void AppendElevation(std::string& out, const char* indent, double height) {
     out += indent;
     out += "<ele>";
-    gpx::AppendNumber(out, height);
+    gpx::AppendNumber(out, std::isnan(height) ? 0.0 : height);
     out += "</ele>";
+    out += gpx::kLineEnd;
+}
+
+// The time element, when there is a time: the text is ASCII and needs no escaping.
+void AppendTime(std::string& out, const char* indent, int64_t seconds, GPXTimeText& times) {
+    if (seconds == kGPXNoTime) return;
+    out += indent;
+    out += "<time>";
+    out += times.Make(seconds);
+    out += "</time>";
     out += gpx::kLineEnd;
 }
 
@@ -151,36 +127,37 @@ void AppendExtensionStart(std::string& out, const char* element) {
     out += gpx::kLineEnd;
 }
 
+// The lines a waypoint and a route point share, from the start tag to the symbol;
+// indent is that of the start tag, inner that of the children.
+void AppendPointLines(std::string& out, const CGPXTagWayPoint& point, const char* indentAndTag, const char* inner) {
+    GPXTimeText times;
+    AppendCoordinates(out, indentAndTag, point.Latitude, point.Longitude);
+    AppendElevation(out, inner, point.Height);
+    AppendTime(out, inner, point.Time, times);
+    AppendElement(out, inner, "name", point.Name);
+    AppendElement(out, inner, "desc", point.Description);
+    AppendElement(out, inner, "sym", point.Symbol);
+}
+
+// The unknown-height marker of the summaries, for an elevation the file did not give.
+double UnknownHeight() { return static_cast<double>(std::bit_cast<float>(kUnknownHeightBits)); }
+
 }  // namespace
 
 CGPXHeader::~CGPXHeader() = default;
 CGPXTagWayPoint::~CGPXTagWayPoint() = default;
 CGPXTagTrack::~CGPXTagTrack() = default;
+CGPXTagRoute::~CGPXTagRoute() = default;
 CGPXWayPoint::~CGPXWayPoint() = default;
 CGPXTrack::~CGPXTrack() = default;
-
-int CGPXTagWayPoint::Read(std::string_view chunk) {
-    ReadNumberBetween(chunk, "lat=\"", "\"", Latitude);
-    ReadNumberBetween(chunk, "lon=\"", "\"", Longitude);
-    ReadNumberBetween(chunk, "<ele>", "</ele>", Height);
-    if (!gpx::ExtractUtf8(chunk, "<name>", "</name>", Name)) return 0;
-    gpx::ExtractUtf8(chunk, "<cmt>", "</cmt>", Comment);
-    gpx::ExtractUtf8(chunk, "<desc>", "</desc>", Description);
-    ReadTextBetween(chunk, "<sym>", "</sym>", Symbol);
-    ReadTextBetween(chunk, "<gpxx:DisplayMode>", "</gpxx:DisplayMode>", DisplayMode);
-    return 1;
-}
+CGPXRoute::~CGPXRoute() = default;
 
 void CGPXTagWayPoint::Write(ByteSink& sink) const {
     std::string out;
-    AppendCoordinates(out, "  <wpt", Latitude, Longitude);
-    AppendElevation(out, "    ", Height);
-    AppendElement(out, "    <name>", Name, "</name>");
-    AppendElement(out, "    <desc>", Description, "</desc>");
-    AppendElement(out, "    <sym>", Symbol, "</sym>");
+    AppendPointLines(out, *this, "  <wpt", "    ");
     AppendLine(out, "    <extensions>");
     AppendExtensionStart(out, "WaypointExtension");
-    AppendElement(out, "        <gpxx:DisplayMode>", DisplayMode, "</gpxx:DisplayMode>");
+    AppendElement(out, "        ", "gpxx:DisplayMode", DisplayMode);
     AppendLine(out, "      </gpxx:WaypointExtension>");
     AppendLine(out, "    </extensions>");
     AppendLine(out, "  </wpt>");
@@ -188,49 +165,86 @@ void CGPXTagWayPoint::Write(ByteSink& sink) const {
     sink.raw(out);
 }
 
+void CGPXTagWayPoint::WriteRoutePoint(ByteSink& sink) const {
+    std::string out;
+    AppendPointLines(out, *this, "    <rtept", "      ");
+    AppendLine(out, "    </rtept>");
+    sink.raw(out);
+}
+
 int CGPXTagTrack::AllocPoints(uint32_t count) {
     pointList.reset();
     Points = 0;
+    segmentStarts.assign(1, 0);
     if (count == 0) return 1;
-    size_t bytes = static_cast<size_t>(count) * sizeof(GPXTrackPoint);
-    void* block = platform::AllocateLarge(bytes);
+    GPXTrackPoint* block = AllocatePoints(count);
     if (!block) return 0;
-    std::memset(block, 0, bytes);
-    pointList.reset(static_cast<GPXTrackPoint*>(block));
+    std::memset(block, 0, static_cast<size_t>(count) * sizeof(GPXTrackPoint));
+    pointList.reset(block);
     Points = count;
     return 1;
 }
 
-int CGPXTagTrack::Read(std::string_view chunk) {
-    std::vector<std::string_view> pointChunks;
-    return ReadTrack(*this, chunk, pointChunks);
+int CGPXTagTrack::SetPoints(std::span<const GPXTrackPoint> points, std::vector<uint32_t> starts) {
+    pointList.reset();
+    Points = 0;
+    segmentStarts.clear();
+    if (points.size() > std::numeric_limits<uint32_t>::max()) return 0;
+    if (!points.empty()) {
+        GPXTrackPoint* block = AllocatePoints(points.size());
+        if (!block) return 0;
+        std::memcpy(block, points.data(), points.size_bytes());
+        pointList.reset(block);
+    }
+    Points = static_cast<uint32_t>(points.size());
+    segmentStarts = std::move(starts);
+    return 1;
+}
+
+std::span<const GPXTrackPoint> CGPXTagTrack::Segment(uint32_t k) const {
+    uint32_t begin = segmentStarts[k];
+    uint32_t end = k + 1 < segmentStarts.size() ? segmentStarts[k + 1] : Points;
+    return AllPoints().subspan(begin, end - begin);
 }
 
 void CGPXTagTrack::Write(ByteSink& sink) const {
     std::string out;
     out.reserve(kPointBatchBytes + 1024);
     AppendLine(out, "  <trk>");
-    AppendElement(out, "    <name>", Name, "</name>");
+    AppendElement(out, "    ", "name", Name);
     AppendLine(out, "    <extensions>");
     AppendExtensionStart(out, "TrackExtension");
-    AppendElement(out, "        <gpxx:DisplayColor>", DisplayColor, "</gpxx:DisplayColor>");
+    AppendElement(out, "        ", "gpxx:DisplayColor", DisplayColor);
     AppendLine(out, "      </gpxx:TrackExtension>");
     AppendLine(out, "    </extensions>");
-    AppendLine(out, "  <trkseg>");
-    for (uint32_t k = 0; k < Points; ++k) {
-        const GPXTrackPoint& point = pointList[k];
-        AppendCoordinates(out, "      <trkpt", point.Latitude, point.Longitude);
-        AppendElevation(out, "        ", point.Height);
-        AppendElement(out, "        <time>", std::string_view(point.Time, strnlen(point.Time, kGPXTimeField)),
-                      "</time>");
-        AppendLine(out, "      </trkpt>");
-        if (out.size() >= kPointBatchBytes) {
-            sink.raw(out);
-            out.clear();
+    GPXTimeText times;
+    for (uint32_t segment = 0; segment < SegmentCount(); ++segment) {
+        AppendLine(out, "  <trkseg>");
+        for (const GPXTrackPoint& point : Segment(segment)) {
+            AppendCoordinates(out, "      <trkpt", point.Latitude, point.Longitude);
+            AppendElevation(out, "        ", point.Height);
+            AppendTime(out, "        ", point.Time, times);
+            AppendLine(out, "      </trkpt>");
+            if (out.size() >= kPointBatchBytes) {
+                sink.raw(out);
+                out.clear();
+            }
         }
+        AppendLine(out, "  </trkseg>");
     }
-    AppendLine(out, "  </trkseg>");
     AppendLine(out, "  </trk>");
+    AppendLine(out, "");
+    sink.raw(out);
+}
+
+void CGPXTagRoute::Write(ByteSink& sink) const {
+    std::string out;
+    AppendLine(out, "  <rte>");
+    AppendElement(out, "    ", "name", Name);
+    sink.raw(out);
+    for (const CGPXTagWayPoint& point : points) point.WriteRoutePoint(sink);
+    out.clear();
+    AppendLine(out, "  </rte>");
     AppendLine(out, "");
     sink.raw(out);
 }
@@ -245,55 +259,7 @@ std::string CGPXFile::GetExtension() const { return "gpx"; }
 std::string CGPXFile::GetDescription() const { return "GPS Exchange 檔"; }
 
 std::unique_ptr<CGPSFile> CGPXFile::Parse(std::span<const uint8_t> bytes, ParseReport& report) const {
-    std::string_view document(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    // Everything after a zero byte is out of reach of the text searches.
-    if (const void* zero = std::memchr(document.data(), 0, document.size())) {
-        document = document.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - document.data()));
-    }
-    auto file = std::make_unique<CGPXFile>();
-
-    std::ptrdiff_t position = 0;
-    std::string_view found;
-    // Only the exact spelling with double quotes is taken for UTF-8; anything else
-    // may be another encoding whose bytes this reader would misread.
-    if (!ExtractView(document, "<?xml", "encoding=\"UTF-8\"", found, 0, &position)) return nullptr;
-    std::string_view attributes;
-    if (!ExtractView(document, "<gpx", ">", attributes, position, &position)) return nullptr;
-    std::string_view creator;
-    if (!ExtractView(attributes, "creator=\"", "\"", creator, 0)) return nullptr;
-    file->header.Creator.assign(creator);
-    std::string_view metadata;
-    std::ptrdiff_t afterMetadata = 0;
-    if (ExtractView(document, "<metadata>", "</metadata>", metadata, position, &afterMetadata)) {
-        position = afterMetadata;
-        ReadMetadata(metadata, file->header);
-    }
-    report.recognised = true;
-
-    std::string_view body = document.substr(static_cast<size_t>(position));
-    std::ptrdiff_t next = 0;
-    std::string_view chunk;
-    while (ExtractView(body, "<wpt", "</wpt>", chunk, next, &next)) {
-        auto record = std::make_unique<CGPXTagWayPoint>();
-        if (!record->Read(chunk)) {
-            report.Refuse(ProblemKind::BadValue, RecordKind::WayPoint, static_cast<uint64_t>(chunk.data() - document.data()));
-            return nullptr;
-        }
-        file->wayPoints.records.push_back(std::move(record));
-    }
-    // Tracks are looked for only after the last waypoint.
-    body = body.substr(static_cast<size_t>(next));
-    next = 0;
-    std::vector<std::string_view> pointChunks;
-    while (ExtractView(body, "<trk>", "</trk>", chunk, next, &next)) {
-        auto record = std::make_unique<CGPXTagTrack>();
-        if (!ReadTrack(*record, chunk, pointChunks)) {
-            report.Refuse(ProblemKind::BadValue, RecordKind::Track, static_cast<uint64_t>(chunk.data() - document.data()));
-            return nullptr;
-        }
-        file->tracks.records.push_back(std::move(record));
-    }
-    return file;
+    return gpx::ReadDocument(bytes, report);
 }
 
 int32_t CGPXFile::GetWayPointCount() const { return wayPoints.Count(); }
@@ -306,7 +272,7 @@ int CGPXFile::GetWayPoints(GPSWayPointInfo* records) const {
         Utf8ToAnsi(record.name, kSummaryNameField, wayPoint.Name.c_str());
         record.longitude = DegreesToUnits(wayPoint.Longitude);
         record.latitude = DegreesToUnits(wayPoint.Latitude);
-        record.height = wayPoint.Height;
+        record.height = wayPoint.HasHeight() ? wayPoint.Height : UnknownHeight();
         Utf8ToAnsi(record.description, kSummaryDescriptionField, wayPoint.Description.c_str());
     }
     return 1;
@@ -326,17 +292,20 @@ int CGPXFile::GetTracks(GPSTrackInfo* records) const {
     for (size_t i = 0; i < tracks.records.size(); ++i) {
         const CGPXTagTrack& track = *tracks.records[i];
         Utf8ToAnsi(records[i].name, kSummaryTrackNameField, track.Name.c_str());
-        records[i].pointCount = static_cast<int32_t>(track.Points);
+        records[i].pointCount = static_cast<int32_t>(std::min<uint32_t>(track.Points, std::numeric_limits<int32_t>::max()));
         records[i].reserved = 0;
     }
     return 1;
 }
+
+int32_t CGPXFile::GetRouteCount() const { return routes.Count(); }
 
 int CGPXFile::CanImportFrom(const CGPSFile& source) const { return source.formatId == kFormatIdGDB ? 1 : 0; }
 
 bool CGPXFile::Serialize(ByteSink& out) const {
     out.raw(DocumentHead());
     for (const auto& wayPoint : wayPoints.records) wayPoint->Write(out);
+    for (const auto& route : routes.records) route->Write(out);
     for (const auto& track : tracks.records) track->Write(out);
     out.raw(kDocumentTail);
     return !out.Failed();

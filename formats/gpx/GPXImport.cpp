@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/DateTime.h"
 #include "core/FormatIds.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/gpx/GPXFile.h"
@@ -55,11 +54,11 @@ constexpr char kDisplaySymbolAndName[] = "SymbolAndName";
 
 double UnitsToDegrees(int32_t units) { return static_cast<double>(units) * kDegreesPerUnit; }
 
-// A stored height, or 0 when it is not set: the flag is clear, the value is one of
-// the Garmin unknown-height markers, or it is no number at all (which no schema
-// reader would accept as an elevation).
-double HeightOrZero(uint8_t heightDefined, double height) {
-    if (!heightDefined || IsUnknownHeight(height) || !std::isfinite(height)) return 0;
+// A stored height, or none when it is not set: the flag is clear, the value is one
+// of the Garmin unknown-height markers, or it is no number at all (which no schema
+// reader would accept as an elevation). The writer writes none as 0.
+double HeightOrNone(uint8_t heightDefined, double height) {
+    if (!heightDefined || IsUnknownHeight(height) || !std::isfinite(height)) return kGPXNoHeight;
     return height;
 }
 
@@ -68,61 +67,6 @@ double HeightOrZero(uint8_t heightDefined, double height) {
 std::string TextAsUtf8(const std::string& text, int isUtf8) {
     return isUtf8 ? text : platform::Cp950ToUtf8(text);
 }
-
-// Values below 100 as "%02d".
-char* AppendTwoDigits(char* out, uint32_t value) {
-    *out++ = static_cast<char>('0' + value / 10 % 10);
-    *out++ = static_cast<char>('0' + value % 10);
-    return out;
-}
-
-// A year (at most five digits) as "%d".
-char* AppendDecimal(char* out, uint32_t value) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) *out++ = digits[--count];
-    return out;
-}
-
-// Seconds since 1970 in UTC, as "%d-%02d-%02dT%02d:%02d:%02dZ". Consecutive points
-// mostly share a day, so the calendar walk is done once per day.
-class TimeTextMaker {
-public:
-    void Make(uint32_t seconds, char (&out)[kGPXTimeField]) {
-        uint32_t day = seconds / 86400;
-        if (!hasDay_ || day != day_) {
-            SecondsToDateTime(day * 86400u, date_, kFormatIdGDB, false);
-            day_ = day;
-            hasDay_ = true;
-        }
-        uint32_t secondOfDay = seconds % 86400;
-        // printf would do, but a million points make its cost show; this writes
-        // the same "%d-%02d-%02dT%02d:%02d:%02dZ".
-        char* p = out;
-        p = AppendDecimal(p, date_.year);
-        *p++ = '-';
-        p = AppendTwoDigits(p, date_.month);
-        *p++ = '-';
-        p = AppendTwoDigits(p, date_.day);
-        *p++ = 'T';
-        p = AppendTwoDigits(p, secondOfDay / 3600);
-        *p++ = ':';
-        p = AppendTwoDigits(p, secondOfDay / 60 % 60);
-        *p++ = ':';
-        p = AppendTwoDigits(p, secondOfDay % 60);
-        *p++ = 'Z';
-        *p = 0;
-    }
-
-private:
-    bool hasDay_ = false;
-    uint32_t day_ = 0;
-    DateTimeRecord date_{};
-};
 
 }  // namespace
 
@@ -140,11 +84,6 @@ const char* GPXColorText(uint32_t color) {
     return kDefaultColor;
 }
 
-void GPXTimeText(uint32_t seconds, char (&out)[kGPXTimeField]) {
-    TimeTextMaker maker;
-    maker.Make(seconds, out);
-}
-
 int CGPXFile::ImportFrom(const CGPSFile& source) {
     if (source.formatId != kFormatIdGDB) return 0;
     const auto* gdb = dynamic_cast<const CGDBFile*>(&source);
@@ -158,14 +97,13 @@ int CGPXFile::ImportFrom(const CGPSFile& source) {
         record->Name = TextAsUtf8(chunk->Name, chunk->isUtf8);
         record->Latitude = UnitsToDegrees(chunk->Latitude);
         record->Longitude = UnitsToDegrees(chunk->Longitude);
-        record->Height = HeightOrZero(chunk->HeightDefined, chunk->Height);
+        record->Height = HeightOrNone(chunk->HeightDefined, chunk->Height);
         record->Description = TextAsUtf8(chunk->Description, chunk->isUtf8);
         record->DisplayMode = chunk->Display == 0 ? kDisplaySymbolOnly : kDisplaySymbolAndName;
         record->Symbol = GPXSymbolText(chunk->Icon);
         wayPoints.records.push_back(std::move(record));
     }
 
-    TimeTextMaker times;
     const auto& gdbTracks = gdb->TrackList().chunks;
     tracks.records.reserve(gdbTracks.size());
     for (const auto& chunk : gdbTracks) {
@@ -179,9 +117,9 @@ int CGPXFile::ImportFrom(const CGPSFile& source) {
             GPXTrackPoint& to = record->pointList[k];
             to.Latitude = UnitsToDegrees(from.Latitude);
             to.Longitude = UnitsToDegrees(from.Longitude);
-            to.Height = HeightOrZero(from.HeightDefined, from.Height);
+            to.Height = HeightOrNone(from.HeightDefined, from.Height);
             // Taken whatever TimeDefined says: a point without a time gets the epoch.
-            times.Make(from.Time, to.Time);
+            to.Time = from.Time;
         }
         tracks.records.push_back(std::move(record));
     }

@@ -25,6 +25,7 @@
 #include "formats/etrex/WTRFile.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/gpx/GPXFile.h"
+#include "formats/gpx/GPXTime.h"
 #include "formats/gtm/GTMFile.h"
 #include "formats/mps/MPSFile.h"
 #include "support/DamageTests.h"
@@ -247,7 +248,7 @@ Contents ReadGpx(const CGPXFile& gpx) {
         Track track{t->Name, t->Points, std::nullopt, std::nullopt};
         auto point = [&](const GPXTrackPoint& p) {
             std::optional<std::string> time;
-            if (p.Time[0]) time = std::string(p.Time);
+            if (p.HasTime()) time = std::string(GPXTimeText().Make(p.Time));
             return Point{"", p.Latitude, p.Longitude, p.Height, time};
         };
         if (track.points) track.first = point(t->pointList[0]), track.last = point(t->pointList[t->Points - 1]);

@@ -3,6 +3,7 @@
 // info and inspect on the result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,13 +104,28 @@ TEST(GPXConvert, InfoAndInspectReadGpxFiles) {
     EXPECT_NE(inspect.out.find("        Time = 2009-07-04T06:30:19Z\n"), std::string::npos);
 }
 
+// Neither a damaged GPX file nor one in an encoding the parser lacks is shown, and the
+// parser's own complaints stay off standard error: the one line there is ours.
 TEST(GPXConvert, DamagedGpxIsReportedNotShown) {
-    TempDir dir;
-    WriteTextFile(dir.File("bad.gpx"),
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gpx creator=\"x\"><wpt lat=\"1\"></wpt></gpx>");
-    CliResult info = RunCliProgram({"info", dir.File("bad.gpx")});
-    EXPECT_EQ(info.status, 1);
-    EXPECT_TRUE(info.out.empty()) << info.out;
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"not_well_formed",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gpx creator=\"x\"><wpt lat=\"1\"><name>A</wpt></gpx>"},
+        {"unknown_encoding", "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><gpx/>"},
+        {"bytes_the_encoding_lacks", "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><gpx><wpt><name>\xFF\x80</name></wpt></gpx>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteTextFile(dir.File("bad.gpx"), c.text);
+        CliResult info = RunCliProgram({"info", dir.File("bad.gpx")});
+        EXPECT_EQ(info.status, 1);
+        EXPECT_TRUE(info.out.empty()) << info.out;
+        EXPECT_EQ(std::count(info.err.begin(), info.err.end(), '\n'), 1) << info.err;
+    }
 }
 
 }  // namespace

@@ -195,6 +195,8 @@ TEST(GPXImport, ColourTable) {
     }
 }
 
+// Times are kept as seconds and written as texts; a point whose TimeDefined is clear
+// has the time 0, written as the epoch, as always.
 TEST(GPXImport, TimeTexts) {
     struct Case {
         uint32_t seconds;
@@ -208,12 +210,7 @@ TEST(GPXImport, TimeTexts) {
         {4102444800u, "0-00-00T00:00:00Z"},  // 2100 and later have no date
         {0xFFFFFFFFu, "0-00-00T06:28:15Z"},
     };
-    for (const Case& c : cases) {
-        char text[kGPXTimeField];
-        GPXTimeText(c.seconds, text);
-        EXPECT_STREQ(text, c.text) << c.seconds;
-    }
-    // The same through a track, points in an order that crosses days back and forth.
+    // Points in an order that crosses days back and forth.
     GdbTrack t{"T", 0, {}};
     for (const Case& c : cases) t.points.push_back({0, 0, std::nullopt, c.seconds});
     t.points.push_back({0, 0, std::nullopt, std::nullopt});  // TimeDefined 0: the time is 0
@@ -221,10 +218,17 @@ TEST(GPXImport, TimeTexts) {
     ASSERT_EQ(gpx->GetTrackCount(), 1);
     const CGPXTagTrack& track = *gpx->tracks.records[0];
     ASSERT_EQ(track.Points, std::size(cases) + 1);
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_STREQ(track.pointList[i].Time, cases[i].text);
-    EXPECT_STREQ(track.pointList[std::size(cases)].Time, "1970-01-01T00:00:00Z");
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(track.pointList[i].Time, cases[i].seconds);
+    EXPECT_EQ(track.pointList[std::size(cases)].Time, 0);
+
+    ParsedGpx parsed = ParseWithLibxml(SavedText(*gpx));
+    ASSERT_EQ(parsed.tracks.size(), 1u);
+    ASSERT_EQ(parsed.tracks[0].points.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(parsed.tracks[0].points[i].time, cases[i].text);
+    EXPECT_EQ(parsed.tracks[0].points[std::size(cases)].time, "1970-01-01T00:00:00Z");
 }
 
+// A height that is not set is held as absent, and written as 0.
 TEST(GPXImport, HeightsThatAreNotSetBecomeZero) {
     struct Case {
         const char* name;
@@ -255,6 +259,13 @@ TEST(GPXImport, HeightsThatAreNotSetBecomeZero) {
         t.points.push_back({0, 0, c.height, 0u});
     }
     std::unique_ptr<CGPXFile> gpx = ImportGdb(GdbImage(wayPoints, {t}));
+    ASSERT_EQ(gpx->GetWayPointCount(), static_cast<int32_t>(std::size(cases)));
+    EXPECT_TRUE(gpx->wayPoints.records[0]->HasHeight());
+    EXPECT_TRUE(gpx->tracks.records[0]->pointList[0].HasHeight());
+    for (size_t i = 1; i < std::size(cases); ++i) {
+        EXPECT_FALSE(gpx->wayPoints.records[i]->HasHeight()) << cases[i].name;
+        EXPECT_FALSE(gpx->tracks.records[0]->pointList[i].HasHeight()) << cases[i].name;
+    }
     std::string text = SavedText(*gpx);
     ASSERT_EQ(XmlProblems(text), "");
     ParsedGpx parsed = ParseWithLibxml(text);

@@ -1,5 +1,6 @@
-// Load of GPX files: the head rules, waypoints and tracks found by their markers,
-// the summaries, damaged files and the cost of reading.
+// Reading GPX documents: the forms other programs write them in, what is taken as GPX
+// and what is refused (and why), the limits on texts, the summaries, and damaged
+// copies.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,13 +9,14 @@
 
 #include "GPXTestSupport.h"
 #include "formats/gpx/GPXFile.h"
-#include "formats/gpx/GPXText.h"
 #include "support/DamageTests.h"
 #include "support/TestFiles.h"
 
 namespace {
 
 using namespace std::string_literals;
+using gpxtest::ParseGpx;
+using gpxtest::Summary;
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const std::string kGpxStart = "<gpx version=\"1.1\" creator=\"Tester\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
@@ -22,74 +24,340 @@ const std::string kGpxEnd = "</gpx>\n";
 
 std::string Document(const std::string& body) { return kDeclaration + kGpxStart + body + kGpxEnd; }
 
-struct Loaded {
-    std::unique_ptr<CGPXFile> file;
-    int recognised = 0;
-};
-
-Loaded LoadText(const std::string& text) {
-    TempDir dir;
-    std::string path = dir.File("in.gpx");
-    WriteTextFile(path, text);
-    Loaded loaded;
-    CGPXFile prototype;
-    std::unique_ptr<CGPSFile> object = prototype.Load(path, loaded.recognised);
-    loaded.file.reset(static_cast<CGPXFile*>(object.release()));
-    return loaded;
+// UTF-16 little-endian with its byte order mark, of ASCII text.
+std::string Utf16(const std::string& ascii) {
+    std::string wide = "\xFF\xFE";
+    for (char c : ascii) {
+        wide.push_back(c);
+        wide.push_back('\0');
+    }
+    return wide;
 }
 
-const CGPXTagWayPoint& WayPoint(const Loaded& loaded, size_t i) { return *loaded.file->wayPoints.records.at(i); }
-const CGPXTagTrack& Track(const Loaded& loaded, size_t i) { return *loaded.file->tracks.records.at(i); }
-
-TEST(GPXLoad, MinimalDocumentLoadsEmpty) {
-    Loaded loaded = LoadText(Document(""));
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(loaded.recognised, 1);
-    EXPECT_EQ(loaded.file->formatId, 106);
-    EXPECT_EQ(loaded.file->header.Creator, "Tester");
-    EXPECT_EQ(loaded.file->GetWayPointCount(), 0);
-    EXPECT_EQ(loaded.file->GetTrackCount(), 0);
-    EXPECT_EQ(loaded.file->GetTrackPointCount(), 0);
-    EXPECT_EQ(loaded.file->GetRouteCount(), 0);
-    EXPECT_EQ(loaded.file->GetMapCount(), 0);
+// Each fixture is a document in a form that some program writes (or that the schema
+// allows), with everything the reader is to take from it.
+TEST(GPXRead, TakesTheFormsOtherProgramsWrite) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"gpx_1_1",
+         kDeclaration + kGpxStart +
+             "<metadata><name>Trip</name><time>2009-07-04T06:30:00Z</time>"
+             "<bounds minlat=\"21.9\" minlon=\"120.0\" maxlat=\"25.3\" maxlon=\"122.0\"/></metadata>\n"
+             "<wpt lat=\"25.05\" lon=\"121.5\"><ele>123.4</ele><time>2009-07-04T06:30:00Z</time><name>Taipei 101</name>"
+             "<cmt>comment</cmt><desc>tall</desc><sym>Summit</sym></wpt>\n"
+             "<trk><name>Walk</name><trkseg>"
+             "<trkpt lat=\"25.1\" lon=\"121.1\"><ele>10</ele><time>2009-07-04T06:30:00Z</time></trkpt>"
+             "<trkpt lat=\"25.2\" lon=\"121.2\"><ele>11.5</ele><time>2009-07-04T06:31:00Z</time></trkpt>"
+             "</trkseg></trk>\n" +
+             kGpxEnd,
+         "head creator=\"Tester\" time=\"2009-07-04T06:30:00Z\" bounds=21.9,120,25.3,122\n"
+         "wpt \"Taipei 101\" 25.05,121.5 ele=123.4 time=2009-07-04T06:30:00Z cmt=\"comment\" desc=\"tall\" "
+         "sym=\"Summit\"\n"
+         "trk \"Walk\" segments=2\n"
+         "  pt 25.1,121.1 ele=10 time=2009-07-04T06:30:00Z\n"
+         "  pt 25.2,121.2 ele=11.5 time=2009-07-04T06:31:00Z\n"},
+        {"gpx_1_0_time_and_bounds_under_the_root",
+         "<?xml version=\"1.0\"?>\n"
+         "<gpx version=\"1.0\" creator=\"Old Logger\" xmlns=\"http://www.topografix.com/GPX/1/0\">\n"
+         "<time>2004-01-02T03:04:05Z</time><bounds minlat=\"1\" minlon=\"2\" maxlat=\"3\" maxlon=\"4\"/>\n"
+         "<wpt lat=\"1.5\" lon=\"2.5\"><name>W</name><url>http://example.org/</url></wpt>\n"
+         "<trk><name>T</name><number>1</number><trkseg>"
+         "<trkpt lat=\"1\" lon=\"2\"><ele>3</ele><time>2004-01-02T03:04:05Z</time><course>90</course>"
+         "<speed>1.5</speed></trkpt></trkseg></trk>\n</gpx>\n",
+         "head creator=\"Old Logger\" time=\"2004-01-02T03:04:05Z\" bounds=1,2,3,4\n"
+         "wpt \"W\" 1.5,2.5\n"
+         "trk \"T\" segments=1\n"
+         "  pt 1,2 ele=3 time=2004-01-02T03:04:05Z\n"},
+        {"namespace_prefixes",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" g:creator=\"Prefixed\">"
+         "<g:wpt g:lat=\"1\" g:lon=\"2\"><g:name>W</g:name></g:wpt>"
+         "<g:trk><g:name>T</g:name><g:trkseg><g:trkpt lat=\"3\" lon=\"4\"/></g:trkseg></g:trk></g:gpx>",
+         "head creator=\"Prefixed\"\n"
+         "wpt \"W\" 1,2\n"
+         "trk \"T\" segments=1\n"
+         "  pt 3,4\n"},
+        {"root_in_another_namespace",
+         "<gpx xmlns=\"urn:example:not-gpx\"><wpt lat=\"1\" lon=\"2\"><name>W</name></wpt></gpx>",
+         "head\n"
+         "wpt \"W\" 1,2\n"},
+        {"single_quotes",
+         "<?xml version='1.0' encoding='UTF-8'?>\n<gpx version='1.1' creator='Quoted'>"
+         "<wpt lat='1.25' lon='-2.5'><name>W</name></wpt></gpx>",
+         "head creator=\"Quoted\"\n"
+         "wpt \"W\" 1.25,-2.5\n"},
+        {"lower_case_encoding",
+         "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><gpx creator=\"x\"><wpt lat=\"1\" lon=\"2\">"
+         "<name>\xE5\x8F\xB0</name></wpt></gpx>",
+         "head creator=\"x\"\n"
+         "wpt \"\xE5\x8F\xB0\" 1,2\n"},
+        {"no_declaration_no_creator_no_namespace",
+         "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>",
+         "head\n"
+         "wpt \"\" 1,2\n"},
+        {"byte_order_mark", "\xEF\xBB\xBF" + Document("<wpt lat=\"1\" lon=\"2\"><name>W</name></wpt>"),
+         "head creator=\"Tester\"\n"
+         "wpt \"W\" 1,2\n"},
+        {"utf16", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>W</name></wpt></gpx>"),
+         "head\n"
+         "wpt \"W\" 1,2\n"},
+        {"latin1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>Caf\xE9</name></wpt></gpx>",
+         "head\n"
+         "wpt \"Caf\xC3\xA9\" 1,2\n"},
+        {"cdata",
+         Document("<wpt lat=\"1\" lon=\"2\"><name><![CDATA[A<B>&C]]></name><desc>x<![CDATA[]]>y</desc></wpt>"),
+         "head creator=\"Tester\"\n"
+         "wpt \"A<B>&C\" 1,2 desc=\"xy\"\n"},
+        {"entities_and_character_references",
+         Document("<wpt lat=\"1\" lon=\"2\"><name>A&amp;B</name>"
+                  "<desc>&lt;&gt;&quot;&apos; &#x53F0;&#21271; &#x1F5FB;</desc></wpt>"),
+         "head creator=\"Tester\"\n"
+         "wpt \"A&B\" 1,2 desc=\"<>\"' \xE5\x8F\xB0\xE5\x8C\x97 \xF0\x9F\x97\xBB\"\n"},
+        {"entities_in_attributes",
+         "<gpx creator=\"A&amp;B &#x41; &#38;&#38; &amp;#38; &lt;&quot;\"><wpt lat=\"&#x31;.5\" lon=\"2\"/></gpx>",
+         "head creator=\"A&B A && &#38; <\"\"\n"
+         "wpt \"\" 1.5,2\n"},
+        {"comments_and_processing_instructions",
+         "<!-- a comment before --><?xml-stylesheet href=\"x.xsl\"?>\n<gpx><!-- inside -->"
+         "<wpt lat=\"1\" lon=\"2\"><!-- c --><name>A<!-- split -->B<?pi x?>C</name></wpt></gpx><!-- after -->",
+         "head\n"
+         "wpt \"ABC\" 1,2\n"},
+        {"unknown_extensions_skipped",
+         Document("<wpt lat=\"1\" lon=\"2\"><extensions><x:name xmlns:x=\"urn:x\">wrong</x:name>"
+                  "<ele>999</ele><osmand:color xmlns:osmand=\"urn:osmand\">#ff0000</osmand:color></extensions>"
+                  "<name>right</name><link href=\"http://example.org/\"><text>link</text></link></wpt>\n"
+                  "<trk><name>T</name><trkseg><trkpt lat=\"3\" lon=\"4\"><ele>5</ele><extensions>"
+                  "<gpxtpx:TrackPointExtension xmlns:gpxtpx=\"urn:tpx\"><gpxtpx:hr>120</gpxtpx:hr>"
+                  "<gpxtpx:time>bad</gpxtpx:time></gpxtpx:TrackPointExtension></extensions></trkpt></trkseg></trk>"),
+         "head creator=\"Tester\"\n"
+         "wpt \"right\" 1,2\n"
+         "trk \"T\" segments=1\n"
+         "  pt 3,4 ele=5\n"},
+        {"garmin_extensions_as_wayfold_writes_them",
+         Document("<wpt lat=\"1\" lon=\"2\"><name>W</name><sym>Park</sym><extensions>"
+                  "<gpxx:WaypointExtension xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">"
+                  "<gpxx:DisplayMode>SymbolOnly</gpxx:DisplayMode></gpxx:WaypointExtension></extensions></wpt>"
+                  "<trk><name>T</name><extensions><gpxx:TrackExtension "
+                  "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">"
+                  "<gpxx:DisplayColor>DarkRed</gpxx:DisplayColor></gpxx:TrackExtension></extensions>"
+                  "<trkseg></trkseg></trk>"),
+         "head creator=\"Tester\"\n"
+         "wpt \"W\" 1,2 sym=\"Park\" mode=\"SymbolOnly\"\n"
+         "trk \"T\" color=\"DarkRed\" segments=0\n"},
+        {"garmin_extensions_with_an_undeclared_prefix",
+         Document("<wpt lat=\"1\" lon=\"2\"><name>W</name><extensions><gpxx:WaypointExtension>"
+                  "<gpxx:DisplayMode>SymbolAndName</gpxx:DisplayMode></gpxx:WaypointExtension></extensions></wpt>"),
+         "head creator=\"Tester\"\n"
+         "wpt \"W\" 1,2 mode=\"SymbolAndName\"\n"},
+        {"missing_ele_or_time",
+         Document("<wpt lat=\"1\" lon=\"2\"><name>no ele</name></wpt>"
+                  "<trk><name>T</name><trkseg>"
+                  "<trkpt lat=\"1\" lon=\"2\"><time>2009-07-04T06:30:00Z</time></trkpt>"
+                  "<trkpt lat=\"3\" lon=\"4\"><ele>-12.5</ele></trkpt>"
+                  "<trkpt lat=\"5\" lon=\"6\"></trkpt>"
+                  "</trkseg></trk>"),
+         "head creator=\"Tester\"\n"
+         "wpt \"no ele\" 1,2\n"
+         "trk \"T\" segments=3\n"
+         "  pt 1,2 time=2009-07-04T06:30:00Z\n"
+         "  pt 3,4 ele=-12.5\n"
+         "  pt 5,6\n"},
+        {"values_that_do_not_read_are_absent",
+         Document("<wpt lat=\"1\" lon=\"2\"><ele>high</ele><time>yesterday</time></wpt>"
+                  "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>nan</ele><time>2009-02-30T00:00:00Z</time></trkpt>"
+                  "<trkpt lat=\"3\" lon=\"4\"><ele>1e999</ele><time></time></trkpt>"
+                  "<trkpt lat=\"north\" lon=\"\"><ele></ele></trkpt></trkseg></trk>"),
+         "head creator=\"Tester\"\n"
+         "wpt \"\" 1,2\n"
+         "trk \"\" segments=3\n"
+         "  pt 1,2\n"
+         "  pt 3,4\n"
+         "  pt 0,0\n"},
+        {"times_with_fractions_and_offsets",
+         Document("<trk><trkseg>"
+                  "<trkpt lat=\"1\" lon=\"2\"><time>2009-07-04T14:30:00.750+08:00</time></trkpt>"
+                  "<trkpt lat=\"1\" lon=\"2\"><time> 2009-07-04T06:30:01 </time></trkpt>"
+                  "</trkseg></trk>"),
+         "head creator=\"Tester\"\n"
+         "trk \"\" segments=2\n"
+         "  pt 1,2 time=2009-07-04T06:30:00Z\n"
+         "  pt 1,2 time=2009-07-04T06:30:01Z\n"},
+        {"several_segments",
+         Document("<trk><name>Three</name>"
+                  "<trkseg><trkpt lat=\"1\" lon=\"1\"/><trkpt lat=\"2\" lon=\"2\"/></trkseg>"
+                  "<trkseg/>"
+                  "<trkseg><trkpt lat=\"3\" lon=\"3\"/></trkseg></trk>"
+                  "<trk><name>None</name></trk>"),
+         "head creator=\"Tester\"\n"
+         "trk \"Three\" segments=2+0+1\n"
+         "  pt 1,1\n"
+         "  pt 2,2\n"
+         "  pt 3,3\n"
+         "trk \"None\" segments=\n"},
+        {"routes",
+         Document("<rte><name>Plan</name><rtept lat=\"1\" lon=\"2\"><ele>3</ele><name>Start</name>"
+                  "<sym>Flag, Blue</sym></rtept><rtept lat=\"4\" lon=\"5\"><time>2009-07-04T06:30:00Z</time>"
+                  "<name>End</name><desc>d</desc><cmt>c</cmt></rtept></rte><rte/>"),
+         "head creator=\"Tester\"\n"
+         "rte \"Plan\"\n"
+         "  rtept \"Start\" 1,2 ele=3 sym=\"Flag, Blue\"\n"
+         "  rtept \"End\" 4,5 time=2009-07-04T06:30:00Z cmt=\"c\" desc=\"d\"\n"
+         "rte \"\"\n"},
+        {"elements_in_any_order",
+         Document("<trk><trkseg><trkpt lon=\"2\" lat=\"1\"><time>2009-07-04T06:30:00Z</time><ele>3</ele></trkpt>"
+                  "</trkseg><name>late name</name></trk>"
+                  "<wpt lon=\"6\" lat=\"5\"><sym>Park</sym><name>W</name><ele>7</ele></wpt>"
+                  "<rte><rtept lat=\"8\" lon=\"9\"/><name>R</name></rte>"
+                  "<metadata><time>2010-01-01T00:00:00Z</time></metadata>"),
+         "head creator=\"Tester\" time=\"2010-01-01T00:00:00Z\"\n"
+         "wpt \"W\" 5,6 ele=7 sym=\"Park\"\n"
+         "rte \"R\"\n"
+         "  rtept \"\" 8,9\n"
+         "trk \"late name\" segments=1\n"
+         "  pt 1,2 ele=3 time=2009-07-04T06:30:00Z\n"},
+        {"names_of_points_and_links_do_not_name_the_track",
+         Document("<trk><link href=\"x\"><text>link</text></link><trkseg><trkpt lat=\"1\" lon=\"2\"><name>P1</name>"
+                  "</trkpt></trkseg><name>T</name><name>again</name></trk>"),
+         "head creator=\"Tester\"\n"
+         "trk \"T\" segments=1\n"
+         "  pt 1,2\n"},
+        {"records_nested_where_they_do_not_belong_are_skipped",
+         Document("<metadata><wpt lat=\"1\" lon=\"1\"><name>in metadata</name></wpt></metadata>"
+                  "<extensions><trk><name>in extensions</name></trk></extensions>"
+                  "<wpt lat=\"2\" lon=\"2\"><wpt lat=\"3\" lon=\"3\"/><name>W</name></wpt>"),
+         "head creator=\"Tester\"\n"
+         "wpt \"W\" 2,2\n"},
+        {"white_space_and_line_ends_as_wayfold_writes",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<gpx creator=\"Wayfold\">\r\n\r\n"
+         "  <wpt lat=\"-33.000000\" lon=\"121.500000\">\r\n    <ele>0.000000</ele>\r\n"
+         "    <name>A&amp;B</name>\r\n  </wpt>\r\n\r\n</gpx>\r\n",
+         "head creator=\"Wayfold\"\n"
+         "wpt \"A&B\" -33,121.5 ele=0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gpxtest::ParsedFile parsed = ParseGpx(c.text);
+        if (c.expected.empty()) {
+            EXPECT_FALSE(parsed.file);
+            continue;
+        }
+        ASSERT_TRUE(parsed.file) << DescribeRefusal(parsed.report, Language::English);
+        EXPECT_EQ(Summary(*parsed.file), c.expected);
+    }
 }
 
-TEST(GPXLoad, RefusesHeadsItDoesNotAccept) {
+TEST(GPXRead, FirstOfRepeatedElementsCounts) {
+    gpxtest::ParsedFile parsed = ParseGpx(Document(
+        "<wpt lat=\"1\" lon=\"2\"><name>first</name><name>second</name><ele>1</ele><ele>2</ele>"
+        "<time>2009-07-04T06:30:00Z</time><time>2010-07-04T06:30:00Z</time></wpt>"
+        "<trk><name>T1</name><name>T2</name><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>5</ele><ele>6</ele></trkpt>"
+        "</trkseg></trk>"
+        "<metadata><time>2001-01-01T00:00:00Z</time><bounds minlat=\"1\" minlon=\"1\" maxlat=\"1\" maxlon=\"1\"/>"
+        "</metadata><metadata><time>2002-01-01T00:00:00Z</time><bounds minlat=\"2\" minlon=\"2\" maxlat=\"2\" "
+        "maxlon=\"2\"/></metadata>"));
+    ASSERT_TRUE(parsed.file);
+    EXPECT_EQ(Summary(*parsed.file),
+              "head creator=\"Tester\" time=\"2001-01-01T00:00:00Z\" bounds=1,1,1,1\n"
+              "wpt \"first\" 1,2 ele=1 time=2009-07-04T06:30:00Z\n"
+              "trk \"T1\" segments=1\n"
+              "  pt 1,2 ele=5\n");
+}
+
+TEST(GPXRead, MinimalDocumentLoadsEmpty) {
+    gpxtest::ParsedFile parsed = ParseGpx("<gpx/>");
+    ASSERT_TRUE(parsed.file);
+    EXPECT_TRUE(parsed.report.recognised);
+    EXPECT_FALSE(parsed.report.refusal);
+    EXPECT_FALSE(parsed.report.ReadInPart());
+    EXPECT_EQ(parsed.file->formatId, 106);
+    EXPECT_EQ(parsed.file->GetWayPointCount(), 0);
+    EXPECT_EQ(parsed.file->GetTrackCount(), 0);
+    EXPECT_EQ(parsed.file->GetTrackPointCount(), 0);
+    EXPECT_EQ(parsed.file->GetRouteCount(), 0);
+    EXPECT_EQ(parsed.file->GetMapCount(), 0);
+}
+
+// Bytes that are not a GPX document are not recognised and carry no reason, so that
+// the other formats are asked and the batch says it does not know the file.
+TEST(GPXRead, DoesNotRecogniseWhatIsNoGpxDocument) {
     struct Case {
         const char* name;
         std::string text;
     };
-    const std::string utf16 = [] {
-        std::string narrow = Document("");
-        std::string wide = "\xFF\xFE";
-        for (char c : narrow) {
-            wide.push_back(c);
-            wide.push_back('\0');
-        }
-        return wide;
-    }();
     const Case cases[] = {
-        {"encoding_in_lower_case", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + kGpxStart + kGpxEnd},
-        {"encoding_in_single_quotes", "<?xml version='1.0' encoding='UTF-8'?>\n" + kGpxStart + kGpxEnd},
-        {"no_encoding", "<?xml version=\"1.0\"?>\n" + kGpxStart + kGpxEnd},
-        {"no_declaration", kGpxStart + kGpxEnd},
-        {"no_gpx_element", kDeclaration + "<kml creator=\"x\"></kml>"},
-        {"gpx_tag_not_closed", kDeclaration + "<gpx creator=\"x\""},
-        {"no_creator", kDeclaration + "<gpx version=\"1.1\">" + kGpxEnd},
-        {"creator_in_single_quotes", kDeclaration + "<gpx creator='x'>" + kGpxEnd},
-        {"creator_after_the_tag", kDeclaration + "<gpx version=\"1.1\"><metadata creator=\"x\"/>" + kGpxEnd},
-        {"utf16", utf16},
-        {"zero_byte_before_head", "\0"s + Document("")},
+        {"empty", ""},
+        {"white_space", "  \n"},
+        {"plain_text", "lat,lon\n25.0,121.5\n"},
+        {"mapsource_bytes", "MsRcf\0\x02\0\0\0Dm\0"s},
+        {"kml_root", kDeclaration + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document/></kml>"},
+        {"root_named_like_gpx", "<gpxx/>"},
+        {"gpx_inside_another_root", "<doc><gpx/></doc>"},
+        {"declaration_only", kDeclaration},
+        {"root_tag_cut_short", kDeclaration + "<gpx creator=\"x\""},
+        {"broken_before_the_root", "<?xml version=\"1.0\"?><!-- unterminated <gpx/>"},
+        {"two_declarations", kDeclaration + kDeclaration + "<gpx/>"},
+        {"unsupported_encoding", "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><gpx/>"},
+        {"zero_byte_before_the_root", "\0"s + Document("")},
+        {"entity_declarations", "<!DOCTYPE gpx [<!ENTITY a \"b\">]><gpx><wpt lat=\"1\" lon=\"2\"/></gpx>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded loaded = LoadText(c.text);
-        EXPECT_FALSE(loaded.file);
-        EXPECT_EQ(loaded.recognised, 0);
+        gpxtest::ParsedFile parsed = ParseGpx(c.text);
+        EXPECT_FALSE(parsed.file);
+        EXPECT_FALSE(parsed.report.recognised);
+        EXPECT_FALSE(parsed.report.refusal) << DescribeRefusal(parsed.report, Language::English);
     }
 }
 
-TEST(GPXLoad, MissingOrEmptyFileIsNotRecognised) {
+// A document whose root is gpx but that then breaks the rules of XML is still not
+// recognised, but the report says where the parser stopped, so that a person can be
+// told why the file was not read.
+TEST(GPXRead, RefusesGpxThatIsNotWellFormedAndSaysWhere) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string defect;  // the bytes at which the parser is to stop
+    };
+    const std::string good = "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt>\n";
+    const Case cases[] = {
+        {"mismatched_end_tag", Document(good + "<wpt lat=\"1\"><name>A</wpt>"), "</wpt>"},
+        {"cut_short", kDeclaration + kGpxStart + good + "<trk><name>T</na", ""},
+        {"no_end_tag", kDeclaration + kGpxStart + good, ""},
+        {"ill_formed_utf8", Document(good + "<wpt><name>\xA5\x78</name></wpt>"), "\xA5\x78"},
+        {"zero_byte", Document(good + "<wpt><name>A\0B</name></wpt>"s), "\0B"s},
+        {"undeclared_entity", Document(good + "<wpt><name>A&nbsp;B</name></wpt>"), "&nbsp;"},
+        {"bare_ampersand", Document(good + "<wpt><name>A & B</name></wpt>"), "& B"},
+        {"attribute_without_quotes", Document(good + "<wpt lat=1 lon=\"2\"/>"), "lat=1"},
+        {"repeated_attribute", Document(good + "<wpt lat=\"1\" lat=\"2\"/>"), "lat=\"2\""},
+        {"garbage_after_the_root", Document(good) + "<gpx/>", "<gpx/>"},
+        {"text_after_the_root", Document(good) + "trailing", "trailing"},
+        {"character_reference_to_nothing", Document(good + "<wpt><name>&#0;</name></wpt>"), "&#0;"},
+        {"control_character", Document(good + "<wpt><name>\x01</name></wpt>"), "\x01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gpxtest::ParsedFile parsed = ParseGpx(c.text);
+        EXPECT_FALSE(parsed.file);
+        EXPECT_FALSE(parsed.report.recognised);
+        EXPECT_EQ(parsed.report.refusal.kind, ProblemKind::NotWellFormed);
+        size_t defect = c.defect.empty() ? c.text.size() : c.text.find(c.defect, kDeclaration.size() + kGpxStart.size() + good.size());
+        ASSERT_NE(defect, std::string::npos);
+        // The parser stops at the defect or just after it, having read past the good
+        // waypoint.
+        EXPECT_GE(parsed.report.refusal.offset + 2, defect);
+        EXPECT_LE(parsed.report.refusal.offset, defect + c.defect.size() + 2);
+        EXPECT_EQ(DescribeRefusal(parsed.report, Language::English).find("not well-formed at byte "),
+                  std::string("damaged file: the XML is ").size())
+            << DescribeRefusal(parsed.report, Language::English);
+    }
+}
+
+TEST(GPXRead, MissingOrEmptyFileIsNotRecognised) {
     TempDir dir;
     CGPXFile prototype;
     int recognised = 0;
@@ -98,191 +366,82 @@ TEST(GPXLoad, MissingOrEmptyFileIsNotRecognised) {
     WriteTextFile(dir.File("empty.gpx"), "");
     EXPECT_FALSE(prototype.Load(dir.File("empty.gpx"), recognised));
     EXPECT_EQ(recognised, 0);
+    WriteTextFile(dir.File("good.gpx"), Document("<wpt lat=\"1\" lon=\"2\"/>"));
+    std::unique_ptr<CGPSFile> file = prototype.Load(dir.File("good.gpx"), recognised);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(recognised, 1);
+    EXPECT_EQ(file->GetWayPointCount(), 1);
 }
 
-TEST(GPXLoad, RefusesRecordsWithoutRequiredElementsAfterAcceptingTheHead) {
-    struct Case {
-        const char* name;
-        std::string body;
-    };
-    const Case cases[] = {
-        {"waypoint_without_name", "<wpt lat=\"1\" lon=\"2\"><ele>3</ele></wpt>"},
-        {"waypoint_name_not_closed", "<wpt lat=\"1\" lon=\"2\"><name>A</wpt>"},
-        {"track_without_name", "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkpt></trkseg></trk>"},
-        {"track_without_segment", "<trk><name>T</name></trk>"},
-        {"track_segment_not_closed", "<trk><name>T</name><trkseg><trkpt lat=\"1\"></trkpt></trk>"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Loaded loaded = LoadText(Document(c.body));
-        EXPECT_FALSE(loaded.file);
-        EXPECT_EQ(loaded.recognised, 1);
-    }
+// Names, comments and descriptions keep 127 bytes, other texts 255, each cut at a
+// character boundary while it is read.
+TEST(GPXRead, KeepsTextsWithinTheirLimits) {
+    const std::string chinese = "\xE5\x8F\xB0";                              // 台, three bytes
+    const std::string cutInCharacter = std::string(125, 'a') + chinese;      // 128 bytes
+    const std::string longSymbol = std::string(253, 's') + chinese + "more";  // character across byte 255
+    gpxtest::ParsedFile parsed = ParseGpx(
+        kDeclaration + "<gpx creator=\"" + std::string(300, 'c') + "\">" + "<metadata><time>" +
+        std::string(1000, 't') + "</time></metadata>" + "<wpt><name>" + std::string(127, 'n') + "</name><desc>" +
+        cutInCharacter + "</desc><cmt>" + std::string(5000, 'c') + "</cmt><sym>" + longSymbol +
+        "</sym><extensions><DisplayMode>" + std::string(300, 'm') + "</DisplayMode></extensions></wpt>" +
+        "<rte><name>" + std::string(100, 'r') + chinese + chinese + "</name><rtept><name>" + cutInCharacter +
+        "</name></rtept></rte>" + "<trk><name>" + cutInCharacter + "</name><extensions><DisplayColor>" +
+        std::string(256, 'k') + "</DisplayColor></extensions></trk></gpx>");
+    ASSERT_TRUE(parsed.file);
+    const CGPXFile& file = *parsed.file;
+    EXPECT_EQ(file.header.Creator, std::string(255, 'c'));
+    EXPECT_EQ(file.header.Time, std::string(255, 't'));
+    const CGPXTagWayPoint& w = *file.wayPoints.records.at(0);
+    EXPECT_EQ(w.Name, std::string(127, 'n'));
+    EXPECT_EQ(w.Description, std::string(125, 'a'));
+    EXPECT_EQ(w.Comment, std::string(127, 'c'));
+    EXPECT_EQ(w.Symbol, std::string(253, 's'));
+    EXPECT_EQ(w.DisplayMode, std::string(255, 'm'));
+    EXPECT_EQ(file.routes.records.at(0)->Name, std::string(100, 'r') + chinese + chinese);
+    EXPECT_EQ(file.routes.records.at(0)->points.at(0).Name, std::string(125, 'a'));
+    EXPECT_EQ(file.tracks.records.at(0)->Name, std::string(125, 'a'));
+    EXPECT_EQ(file.tracks.records.at(0)->DisplayColor, std::string(255, 'k'));
 }
 
-TEST(GPXLoad, ReadsWaypointFields) {
-    Loaded loaded = LoadText(Document(
-        "<wpt lon=\"121.5\" lat=\"25.05\">\n"
-        "  <ele>123.4</ele><name>Taipei 101</name><cmt>comment</cmt><desc>tall</desc><sym>Summit</sym>\n"
-        "  <extensions><gpxx:WaypointExtension><gpxx:DisplayMode>SymbolAndName</gpxx:DisplayMode>"
-        "</gpxx:WaypointExtension></extensions>\n"
-        "</wpt>\n"));
-    ASSERT_TRUE(loaded.file);
-    ASSERT_EQ(loaded.file->GetWayPointCount(), 1);
-    const CGPXTagWayPoint& w = WayPoint(loaded, 0);
-    EXPECT_EQ(w.Latitude, 25.05);
-    EXPECT_EQ(w.Longitude, 121.5);
-    EXPECT_EQ(w.Height, 123.4);
-    EXPECT_EQ(w.Name, "Taipei 101");
-    EXPECT_EQ(w.Comment, "comment");
-    EXPECT_EQ(w.Description, "tall");
-    EXPECT_EQ(w.Symbol, "Summit");
-    EXPECT_EQ(w.DisplayMode, "SymbolAndName");
-}
-
-TEST(GPXLoad, FollowsTheMarkersRatherThanXml) {
-    struct Case {
-        const char* name;
-        std::string body;
-        std::string expectedName;
-        double expectedLatitude;
-    };
-    const Case cases[] = {
-        // A single-quoted attribute is not found and leaves 0.
-        {"single_quoted_attribute", "<wpt lat='5' lon=\"6\"><name>A</name></wpt>", "A", 0.0},
-        // Entity references stay as they are.
-        {"entities_not_decoded", "<wpt lat=\"1\"><name>A&amp;B</name></wpt>", "A&amp;B", 1.0},
-        {"cdata_not_decoded", "<wpt lat=\"1\"><name><![CDATA[x]]></name></wpt>", "<![CDATA[x]]>", 1.0},
-        // An empty element is not taken alone: its chunk runs to the next </wpt>.
-        {"empty_element_runs_on", "<wpt lat=\"7\" lon=\"8\"/><wpt lat=\"9\"><name>B</name></wpt>", "B", 7.0},
-        // Prefixed GPX elements are not found.
-        {"prefixed_name_not_found", "<wpt lat=\"1\"><g:name>X</g:name><name>Y</name></wpt>", "Y", 1.0},
-        {"number_with_garbage", "<wpt lat=\" 12.5deg\"><name>A</name></wpt>", "A", 12.5},
-        {"no_number", "<wpt lat=\"north\"><name>A</name></wpt>", "A", 0.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Loaded loaded = LoadText(Document(c.body));
-        ASSERT_TRUE(loaded.file);
-        ASSERT_EQ(loaded.file->GetWayPointCount(), 1);
-        EXPECT_EQ(WayPoint(loaded, 0).Name, c.expectedName);
-        EXPECT_EQ(WayPoint(loaded, 0).Latitude, c.expectedLatitude);
-    }
-}
-
-TEST(GPXLoad, OtherPrefixForGarminExtensionsIsNotFound) {
-    Loaded loaded = LoadText(
-        Document("<wpt><name>A</name><g3:DisplayMode>SymbolOnly</g3:DisplayMode><sym>Park</sym></wpt>"));
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(WayPoint(loaded, 0).DisplayMode, "");
-    EXPECT_EQ(WayPoint(loaded, 0).Symbol, "Park");
-}
-
-TEST(GPXLoad, ReadsOnlyTheFirstSegmentOfATrack) {
-    Loaded loaded = LoadText(Document(
-        "<trk><name>Two segments</name>\n"
-        "<extensions><gpxx:TrackExtension><gpxx:DisplayColor>DarkRed</gpxx:DisplayColor></gpxx:TrackExtension>"
-        "</extensions>\n"
-        "<trkseg>\n"
-        "<trkpt lat=\"25.1\" lon=\"121.1\"><ele>10</ele><time>2009-07-04T06:30:00Z</time></trkpt>\n"
-        "<trkpt lon=\"121.2\" lat=\"25.2\"><time>2009-07-04T06:31:00Z</time></trkpt>\n"
-        "</trkseg>\n"
-        "<trkseg><trkpt lat=\"1\" lon=\"1\"></trkpt></trkseg>\n"
-        "</trk>\n"));
-    ASSERT_TRUE(loaded.file);
-    ASSERT_EQ(loaded.file->GetTrackCount(), 1);
-    const CGPXTagTrack& t = Track(loaded, 0);
-    EXPECT_EQ(t.Name, "Two segments");
-    EXPECT_EQ(t.DisplayColor, "DarkRed");
-    ASSERT_EQ(t.Points, 2u);
-    EXPECT_EQ(t.pointList[0].Latitude, 25.1);
-    EXPECT_EQ(t.pointList[0].Longitude, 121.1);
-    EXPECT_EQ(t.pointList[0].Height, 10.0);
-    EXPECT_STREQ(t.pointList[0].Time, "2009-07-04T06:30:00Z");
-    EXPECT_EQ(t.pointList[1].Latitude, 25.2);
-    EXPECT_EQ(t.pointList[1].Height, 0.0);
-    EXPECT_STREQ(t.pointList[1].Time, "2009-07-04T06:31:00Z");
-    EXPECT_EQ(loaded.file->GetTrackPointCount(), 2);
-}
-
-TEST(GPXLoad, TrackTakesTheFirstNameElementEvenOfAPoint) {
-    Loaded loaded = LoadText(
-        Document("<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><name>P1</name></trkpt></trkseg><name>T</name></trk>"));
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(Track(loaded, 0).Name, "P1");
-}
-
-TEST(GPXLoad, TracksBeforeTheLastWaypointAreNotRead) {
-    Loaded loaded = LoadText(Document(
-        "<trk><name>Early</name><trkseg></trkseg></trk>\n"
-        "<wpt><name>W</name></wpt>\n"
-        "<trk><name>Late</name><trkseg></trkseg></trk>\n"));
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(loaded.file->GetWayPointCount(), 1);
-    ASSERT_EQ(loaded.file->GetTrackCount(), 1);
-    EXPECT_EQ(Track(loaded, 0).Name, "Late");
-}
-
-TEST(GPXLoad, KeepsTextsWithinTheirFields) {
-    const std::string chinese = "\xE5\x8F\xB0";  // 台, three bytes
-    const std::string name127 = std::string(127, 'a');
-    const std::string nameCutInCharacter = std::string(125, 'a') + chinese;  // 128 bytes
-    const std::string longTime = "2009-07-04T06:30:00.000000000000000Z";  // 36 characters
-    Loaded loaded = LoadText(Document(
-        "<wpt><name>" + name127 + "</name><desc>" + nameCutInCharacter + "</desc><cmt>" + std::string(500, 'c') +
-        "</cmt></wpt>\n<trk><name>" + nameCutInCharacter + "</name><trkseg><trkpt><time>" + longTime +
-        "</time></trkpt></trkseg></trk>"));
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(WayPoint(loaded, 0).Name, name127);
-    EXPECT_EQ(WayPoint(loaded, 0).Description, std::string(125, 'a'));
-    EXPECT_EQ(WayPoint(loaded, 0).Comment, std::string(127, 'c'));
-    EXPECT_EQ(Track(loaded, 0).Name, std::string(125, 'a'));
-    EXPECT_EQ(std::string(Track(loaded, 0).pointList[0].Time), longTime.substr(0, 31));
-}
-
-TEST(GPXLoad, ReadsMetadataTimeAndBoundsAndSkipsTheMetadata) {
-    Loaded loaded = LoadText(Document(
-        "<metadata><name>not a waypoint</name><time>2009-07-04T06:30:00Z</time>"
-        "<bounds minlat=\"21.9\" minlon=\"120.0\" maxlat=\"25.3\" maxlon=\"122.0\"/></metadata>\n"
-        "<wpt><name>W</name></wpt>"));
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(loaded.file->header.Time, "2009-07-04T06:30:00Z");
-    EXPECT_EQ(loaded.file->header.MaxLat, 25.3);
-    EXPECT_EQ(loaded.file->header.MaxLon, 122.0);
-    EXPECT_EQ(loaded.file->header.MinLat, 21.9);
-    EXPECT_EQ(loaded.file->header.MinLon, 120.0);
-    ASSERT_EQ(loaded.file->GetWayPointCount(), 1);
-    EXPECT_EQ(WayPoint(loaded, 0).Name, "W");
-}
-
-TEST(GPXLoad, TrackPointCountsAddUp) {
+TEST(GPXRead, TrackPointCountsAddUpOverTracksAndSegments) {
     std::string body;
     for (int count : {3, 0, 5}) {
         body += "<trk><name>T</name><trkseg>";
-        for (int i = 0; i < count; ++i) body += "<trkpt lat=\"1\" lon=\"1\"></trkpt>";
-        body += "</trkseg></trk>\n";
+        for (int i = 0; i < count; ++i) body += "<trkpt lat=\"1\" lon=\"1\"/>";
+        body += "</trkseg><trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk>\n";
     }
-    Loaded loaded = LoadText(Document(body));
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(loaded.file->GetTrackCount(), 3);
-    EXPECT_EQ(loaded.file->GetTrackPointCount(), 8);
-    EXPECT_FALSE(Track(loaded, 1).pointList);
+    gpxtest::ParsedFile parsed = ParseGpx(Document(body));
+    ASSERT_TRUE(parsed.file);
+    EXPECT_EQ(parsed.file->GetTrackCount(), 3);
+    EXPECT_EQ(parsed.file->GetTrackPointCount(), 11);
+    std::vector<GPSTrackInfo> tracks(3);
+    ASSERT_EQ(parsed.file->GetTracks(tracks.data()), 1);
+    EXPECT_EQ(tracks[0].pointCount, 4);
+    EXPECT_EQ(tracks[1].pointCount, 1);
+    EXPECT_EQ(tracks[2].pointCount, 6);
+    const CGPXTagTrack& second = *parsed.file->tracks.records[1];
+    EXPECT_EQ(second.SegmentCount(), 2u);
+    EXPECT_TRUE(second.Segment(0).empty());
+    EXPECT_EQ(second.Segment(1).size(), 1u);
 }
 
 TEST(GPXSummaries, ReportWaypointsInTheSystemCodePage) {
     const std::string chineseUtf8 = "\xE5\x8F\xB0\xE5\x8C\x97";  // 台北
-    Loaded loaded = LoadText(Document(
-        "<wpt lat=\"-33.000000\" lon=\"121.5\"><ele>12.5</ele><name>" + chineseUtf8 +
-        "</name><desc>" + std::string(127, 'd') + "</desc></wpt>\n"
+    gpxtest::ParsedFile parsed = ParseGpx(Document(
+        "<wpt lat=\"-33.000000\" lon=\"121.5\"><ele>12.5</ele><name>" + chineseUtf8 + "</name><desc>" +
+        std::string(127, 'd') + "</desc></wpt>\n"
         "<wpt lat=\"1e300\" lon=\"nan\"><name>" + std::string(100, 'n') + "</name></wpt>\n"
-        "<trk><name>" + std::string(40, 't') + "</name><trkseg><trkpt></trkpt></trkseg></trk>"));
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(loaded.file->GetWayPoints(nullptr), 0);
-    EXPECT_EQ(loaded.file->GetTracks(nullptr), 0);
+        "<rte><rtept lat=\"1\" lon=\"1\"/></rte><rte/>"
+        "<trk><name>" + std::string(40, 't') + "</name><trkseg><trkpt/></trkseg></trk>"));
+    ASSERT_TRUE(parsed.file);
+    const CGPXFile& file = *parsed.file;
+    EXPECT_EQ(file.GetWayPoints(nullptr), 0);
+    EXPECT_EQ(file.GetTracks(nullptr), 0);
+    EXPECT_EQ(file.GetRouteCount(), 2);
 
     std::vector<GPSWayPointInfo> records(2);
     std::memset(records.data(), 0x55, records.size() * sizeof(GPSWayPointInfo));
-    ASSERT_EQ(loaded.file->GetWayPoints(records.data()), 1);
+    ASSERT_EQ(file.GetWayPoints(records.data()), 1);
     EXPECT_EQ(std::string(records[0].name), Cp950(chineseUtf8));
     EXPECT_EQ(records[0].latitude, -393705335);
     EXPECT_EQ(records[0].longitude, static_cast<int32_t>(static_cast<int64_t>(121.5 * 4294967295.0 / 360.0)));
@@ -292,10 +451,12 @@ TEST(GPXSummaries, ReportWaypointsInTheSystemCodePage) {
     // Out of every integer range: no undefined conversion, just 0.
     EXPECT_EQ(records[1].latitude, 0);
     EXPECT_EQ(records[1].longitude, 0);
+    // No elevation: the unknown-height marker, which the dialog shows as ???.
+    EXPECT_TRUE(IsUnknownHeight(records[1].height));
 
     std::vector<GPSTrackInfo> tracks(1);
     std::memset(tracks.data(), 0x55, sizeof(GPSTrackInfo));
-    ASSERT_EQ(loaded.file->GetTracks(tracks.data()), 1);
+    ASSERT_EQ(file.GetTracks(tracks.data()), 1);
     EXPECT_EQ(std::string(tracks[0].name), std::string(31, 't'));
     EXPECT_EQ(tracks[0].pointCount, 1);
     EXPECT_EQ(tracks[0].reserved, 0);
@@ -305,71 +466,25 @@ std::string SampleDocument() {
     return Document(
         "<metadata><time>2009-07-04T06:30:00Z</time><bounds minlat=\"1\" minlon=\"2\" maxlat=\"3\" maxlon=\"4\"/>"
         "</metadata>\n"
-        "<wpt lat=\"25.05\" lon=\"121.5\"><ele>3.5</ele><name>\xE5\x8F\xB0</name><cmt>c</cmt><desc>d</desc>"
+        "<wpt lat=\"25.05\" lon=\"121.5\"><ele>3.5</ele><name>\xE5\x8F\xB0&amp;</name><cmt>c</cmt><desc>d</desc>"
         "<sym>Park</sym><extensions><gpxx:WaypointExtension><gpxx:DisplayMode>SymbolOnly</gpxx:DisplayMode>"
         "</gpxx:WaypointExtension></extensions></wpt>\n"
+        "<rte><name>R</name><rtept lat=\"1\" lon=\"2\"><name>P</name></rtept></rte>\n"
         "<trk><name>T</name><extensions><gpxx:TrackExtension><gpxx:DisplayColor>Red</gpxx:DisplayColor>"
         "</gpxx:TrackExtension></extensions><trkseg>"
-        "<trkpt lat=\"1.5\" lon=\"2.5\"><ele>3</ele><time>2009-07-04T06:30:00Z</time></trkpt>"
-        "<trkpt lat=\"4\" lon=\"5\"></trkpt></trkseg></trk>\n");
+        "<trkpt lat=\"1.5\" lon=\"2.5\"><ele>3</ele><time>2009-07-04T06:30:00Z</time></trkpt></trkseg>"
+        "<trkseg><trkpt lat=\"4\" lon=\"5\"></trkpt></trkseg></trk>\n");
 }
 
-TEST(GPXLoad, SurvivesDamagedCopies) {
+TEST(GPXRead, SurvivesDamagedCopies) {
     std::string text = SampleDocument();
     CGPXFile prototype;
     DamageReport report = ExerciseDamagedCopies(prototype, std::vector<uint8_t>(text.begin(), text.end()), "gpx");
-    // Cut short anywhere after the last </trk>, the file still loads.
-    EXPECT_GT(report.truncationsLoaded, 0u);
-    EXPECT_GT(report.flipsLoaded, 0u);
-}
-
-TEST(GPXLoad, SurvivesHostileInput) {
-    struct Case {
-        const char* name;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"unclosed_elements", Document("<wpt lat=\"1\"><name>A<trk><name>B<trkseg><trkpt lat=\"1\">")},
-        {"huge_attribute_value", Document("<wpt lat=\"" + std::string(1 << 20, '9') + "\"><name>A</name></wpt>")},
-        {"huge_unterminated_attribute", Document("<wpt lat=\"" + std::string(1 << 20, '1'))},
-        {"markers_only", kDeclaration + "<gpx creator=\"\">" + std::string(10000, '<')},
-        {"binary_noise", kDeclaration + kGpxStart + std::string("\xFF\xFE\x01\x80<wpt><name>\xC3</name></wpt>")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Loaded loaded = LoadText(c.text);
-        if (loaded.file) {
-            std::vector<GPSWayPointInfo> records(static_cast<size_t>(loaded.file->GetWayPointCount()) + 1);
-            loaded.file->GetWayPoints(records.data());
-        }
-    }
-}
-
-// Every search starts where the last one ended: the bytes the searches examine grow
-// with the file, not with its square.
-TEST(GPXLoad, ExaminesEachByteABoundedNumberOfTimes) {
-    auto searchedPerByte = [](int wayPoints, int points) {
-        std::string body;
-        for (int i = 0; i < wayPoints; ++i) {
-            body += "<wpt lat=\"25.0\" lon=\"121.0\"><ele>1.0</ele><name>W" + std::to_string(i) +
-                    "</name><sym>Park</sym></wpt>\n";
-        }
-        body += "<trk><name>T</name><trkseg>\n";
-        for (int i = 0; i < points; ++i) {
-            body += "<trkpt lat=\"25.0\" lon=\"121.0\"><ele>1.0</ele><time>2009-07-04T06:30:00Z</time></trkpt>\n";
-        }
-        body += "</trkseg></trk>\n";
-        std::string text = Document(body);
-        uint64_t before = gpx::SearchedBytes();
-        Loaded loaded = LoadText(text);
-        EXPECT_TRUE(loaded.file);
-        return static_cast<double>(gpx::SearchedBytes() - before) / static_cast<double>(text.size());
-    };
-    double small = searchedPerByte(500, 2000);
-    double large = searchedPerByte(8000, 32000);
-    EXPECT_LT(small, 20.0);
-    EXPECT_LT(large, 20.0);
-    EXPECT_LT(large, small * 1.2);
+    // Only the copy without the final line end is still a whole document.
+    EXPECT_EQ(report.truncationsLoaded, 1u);
+    // Every change sets a byte of 0x80 or more where UTF-8 allows none (or clears
+    // one that a character needs), which no well-formed document holds.
+    EXPECT_EQ(report.flipsLoaded, 0u);
 }
 
 }  // namespace

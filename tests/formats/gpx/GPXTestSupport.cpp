@@ -4,6 +4,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "support/TestFiles.h"
@@ -204,6 +206,81 @@ ParsedGpx ParseWithLibxml(const std::string& text) {
     }
     xmlFreeDoc(doc);
     return result;
+}
+
+ParsedFile ParseGpx(const std::string& text) {
+    ParsedFile parsed;
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    std::unique_ptr<CGPSFile> object = CGPXFile().ParseBytes(bytes, parsed.report);
+    parsed.file.reset(static_cast<CGPXFile*>(object.release()));
+    EXPECT_EQ(parsed.report.recognised, parsed.file != nullptr);
+    return parsed;
+}
+
+namespace {
+
+std::string Number(double value) {
+    char buffer[64];
+    std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+void AddText(std::string& out, const char* label, const std::string& text) {
+    if (!text.empty()) out += std::string(" ") + label + "=\"" + text + "\"";
+}
+
+void AddValues(std::string& out, double latitude, double longitude, double height, int64_t time) {
+    out += " " + Number(latitude) + "," + Number(longitude);
+    if (!std::isnan(height)) out += " ele=" + Number(height);
+    if (time != kGPXNoTime) {
+        GPXTimeText times;
+        out += " time=" + std::string(times.Make(time));
+    }
+}
+
+void AddPoint(std::string& out, const char* element, const CGPXTagWayPoint& point) {
+    out += element;
+    out += " \"" + point.Name + "\"";
+    AddValues(out, point.Latitude, point.Longitude, point.Height, point.Time);
+    AddText(out, "cmt", point.Comment);
+    AddText(out, "desc", point.Description);
+    AddText(out, "sym", point.Symbol);
+    AddText(out, "mode", point.DisplayMode);
+    out += "\n";
+}
+
+}  // namespace
+
+std::string Summary(const CGPXFile& file) {
+    std::string out = "head";
+    const CGPXHeader& head = file.header;
+    AddText(out, "creator", head.Creator);
+    AddText(out, "time", head.Time);
+    if (head.MinLat || head.MinLon || head.MaxLat || head.MaxLon) {
+        out += " bounds=" + Number(head.MinLat) + "," + Number(head.MinLon) + "," + Number(head.MaxLat) + "," +
+               Number(head.MaxLon);
+    }
+    out += "\n";
+    for (const auto& wayPoint : file.wayPoints.records) AddPoint(out, "wpt", *wayPoint);
+    for (const auto& route : file.routes.records) {
+        out += "rte \"" + route->Name + "\"\n";
+        for (const CGPXTagWayPoint& point : route->points) AddPoint(out, "  rtept", point);
+    }
+    for (const auto& track : file.tracks.records) {
+        out += "trk \"" + track->Name + "\"";
+        AddText(out, "color", track->DisplayColor);
+        out += " segments=";
+        for (uint32_t k = 0; k < track->SegmentCount(); ++k) {
+            out += (k ? "+" : "") + std::to_string(track->Segment(k).size());
+        }
+        out += "\n";
+        for (const GPXTrackPoint& point : track->AllPoints()) {
+            out += "  pt";
+            AddValues(out, point.Latitude, point.Longitude, point.Height, point.Time);
+            out += "\n";
+        }
+    }
+    return out;
 }
 
 std::string ExpectedHead() {

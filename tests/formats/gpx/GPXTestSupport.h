@@ -76,6 +76,24 @@ struct ParsedGpx {
 };
 ParsedGpx ParseWithLibxml(const std::string& text);
 
+// What Parse makes of a document: the object, if any, and the report.
+struct ParsedFile {
+    std::unique_ptr<CGPXFile> file;
+    ParseReport report;
+};
+ParsedFile ParseGpx(const std::string& text);
+
+// Everything a GPX object holds, one line per record and point, for comparing what
+// the reader took with what a fixture holds. Absent values and empty texts are left
+// out:
+//   head creator="Tester" time="2009-07-04T06:30:00Z" bounds=21.9,120,25.3,122
+//   wpt "A&B" 25.05,121.5 ele=12.5 time=2009-07-04T06:30:00Z cmt="c" desc="d" sym="Park" mode="SymbolOnly"
+//   rte "R"
+//     rtept "P" 1,2 ele=3
+//   trk "T" color="Red" segments=2+1
+//     pt 25.1,121.1 ele=10 time=2009-07-04T06:30:00Z
+std::string Summary(const CGPXFile& file);
+
 // The head Save writes, CR LF ended, and the tail.
 std::string ExpectedHead();
 inline constexpr char kTail[] = "</gpx>\r\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/MemoryControls.h"
+#include "GPXTestSupport.h"
 #include "formats/gpx/GPXFile.h"
 #include "support/TestFiles.h"
 
@@ -68,7 +69,7 @@ TEST(GPXTree, ShowsEveryField) {
     t->pointList[0].Latitude = 1.5;
     t->pointList[0].Longitude = -2.5;
     t->pointList[0].Height = 3.25;
-    std::strcpy(t->pointList[0].Time, "2009-07-04T06:30:00Z");
+    t->pointList[0].Time = 1246689000;
     file.tracks.records.push_back(std::move(t));
 
     MemoryTreeView tree;
@@ -156,6 +157,80 @@ TEST(GPXTree, LongTextsAreCutToTheLine) {
     std::vector<std::string> lines = TreeLines(file);
     EXPECT_EQ(lines.at(2).size(), 4 + 1023u);
     EXPECT_EQ(lines.at(11), "      Name = " + std::string(127, 'n'));
+}
+
+// What files of other programs add: values they leave out, waypoint times, tracks of
+// several segments or none, and routes, which get a part of their own.
+TEST(GPXTree, ShowsAbsentValuesSegmentsAndRoutes) {
+    gpxtest::ParsedFile parsed = gpxtest::ParseGpx(
+        "<gpx><wpt lat=\"1\" lon=\"2\"><time>2009-07-04T06:30:00Z</time><name>W</name></wpt>"
+        "<trk><name>Two</name><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>3</ele></trkpt></trkseg>"
+        "<trkseg><trkpt lat=\"4\" lon=\"5\"><time>2009-07-04T06:30:00Z</time></trkpt><trkpt lat=\"6\" lon=\"7\"/>"
+        "</trkseg></trk><trk><name>None</name></trk>"
+        "<rte><name>R</name><rtept lat=\"8\" lon=\"9\"><ele>10</ele><name>P</name><sym>Flag</sym></rtept></rte></gpx>");
+    ASSERT_TRUE(parsed.file);
+    std::vector<std::string> lines = TreeLines(*parsed.file);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()),
+              (std::vector<std::string>{
+                  "  Waypoint part",
+                  "    Total Waypoints = 1",
+                  "    WayPoint (W, ???m)",
+                  "      Name = W",
+                  "      Latitude = 1.000000",
+                  "      Longitude = 2.000000",
+                  "      Height = ",
+                  "      Time = 2009-07-04T06:30:00Z",
+                  "      Comment = ",
+                  "      Description = ",
+                  "      Symbol = ",
+                  "      DisplayMode = ",
+                  "  Track part",
+                  "    Total Tracks = 2",
+                  "    Track (Two, 3 points)",
+                  "      Name = Two",
+                  "      DisplayColor = ",
+                  "      Points = 3",
+                  "      Segments = 2",
+                  "      Segment 1 (1 points)",
+                  "        Point 1",
+                  "          Latitude = 1.000000",
+                  "          Longitude = 2.000000",
+                  "          Height = 3.000000",
+                  "          Time = ",
+                  "      Segment 2 (2 points)",
+                  "        Point 1",
+                  "          Latitude = 4.000000",
+                  "          Longitude = 5.000000",
+                  "          Height = ",
+                  "          Time = 2009-07-04T06:30:00Z",
+                  "        Point 2",
+                  "          Latitude = 6.000000",
+                  "          Longitude = 7.000000",
+                  "          Height = ",
+                  "          Time = ",
+                  "    Track (None, 0 points)",
+                  "      Name = None",
+                  "      DisplayColor = ",
+                  "      Points = 0",
+                  "  Route part",
+                  "    Total Routes = 1",
+                  "    Route (R, 1 points)",
+                  "      Name = R",
+                  "      Points = 1",
+                  "      Point 1",
+                  "        Name = P",
+                  "        Latitude = 8.000000",
+                  "        Longitude = 9.000000",
+                  "        Height = 10.000000",
+                  "        Comment = ",
+                  "        Description = ",
+                  "        Symbol = Flag",
+                  "        DisplayMode = ",
+              }));
+    MemoryTreeView tree;
+    TreeItem top = parsed.file->FillTree(tree);
+    ASSERT_EQ(tree.At(top).children.size(), 4u);
+    for (TreeItem part : tree.At(top).children) EXPECT_TRUE(tree.At(part).expanded) << tree.At(part).text;
 }
 
 }  // namespace

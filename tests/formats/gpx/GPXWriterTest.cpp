@@ -46,7 +46,7 @@ std::unique_ptr<CGPXTagTrack> MakeTrack(const std::string& name, uint32_t points
         t->pointList[k].Latitude = 25.0 + k;
         t->pointList[k].Longitude = 121.5;
         t->pointList[k].Height = -1.25;
-        GPXTimeText(1246689000 + k, t->pointList[k].Time);
+        t->pointList[k].Time = 1246689000 + k;
     }
     return t;
 }
@@ -111,6 +111,61 @@ TEST(GPXWriter, TrackWithoutPointsHasAnEmptySegment) {
               "  <trkseg>\r\n"
               "  </trkseg>\r\n"
               "  </trk>\r\n"
+              "\r\n");
+}
+
+// What files of other programs bring and the GDB import never makes: waypoint
+// times, segments, points without a time or height, routes.
+TEST(GPXWriter, WritesWhatOtherProgramsFilesHold) {
+    auto w = MakeWayPoint("W", 1, 2, 3);
+    w->Time = 1246689000;
+    EXPECT_NE(Written(*w).find("    <ele>3.000000</ele>\r\n    <time>2009-07-04T06:30:00Z</time>\r\n    <name>W</name>"),
+              std::string::npos)
+        << Written(*w);
+
+    CGPXTagTrack t;
+    t.Name = "T";
+    const GPXTrackPoint points[] = {{1, 2, kGPXNoHeight, kGPXNoTime}, {3, 4, 5, 0}};
+    ASSERT_EQ(t.SetPoints(points, {0, 1, 2}), 1);
+    EXPECT_EQ(Written(t),
+              "  <trk>\r\n"
+              "    <name>T</name>\r\n"
+              "    <extensions>\r\n"
+              "      <gpxx:TrackExtension xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">\r\n"
+              "        <gpxx:DisplayColor></gpxx:DisplayColor>\r\n"
+              "      </gpxx:TrackExtension>\r\n"
+              "    </extensions>\r\n"
+              "  <trkseg>\r\n"
+              "      <trkpt lat=\"1.000000\" lon=\"2.000000\">\r\n"
+              "        <ele>0.000000</ele>\r\n"
+              "      </trkpt>\r\n"
+              "  </trkseg>\r\n"
+              "  <trkseg>\r\n"
+              "      <trkpt lat=\"3.000000\" lon=\"4.000000\">\r\n"
+              "        <ele>5.000000</ele>\r\n"
+              "        <time>1970-01-01T00:00:00Z</time>\r\n"
+              "      </trkpt>\r\n"
+              "  </trkseg>\r\n"
+              "  <trkseg>\r\n"
+              "  </trkseg>\r\n"
+              "  </trk>\r\n"
+              "\r\n");
+
+    CGPXTagRoute r;
+    r.Name = "R&D";
+    r.points.emplace_back();
+    r.points.back().Name = "P";
+    r.points.back().Symbol = "Flag";
+    EXPECT_EQ(Written(r),
+              "  <rte>\r\n"
+              "    <name>R&amp;D</name>\r\n"
+              "    <rtept lat=\"0.000000\" lon=\"0.000000\">\r\n"
+              "      <ele>0.000000</ele>\r\n"
+              "      <name>P</name>\r\n"
+              "      <desc></desc>\r\n"
+              "      <sym>Flag</sym>\r\n"
+              "    </rtept>\r\n"
+              "  </rte>\r\n"
               "\r\n");
 }
 
@@ -201,7 +256,26 @@ TEST(GPXSave, WhatWeWriteWeReadBack) {
     EXPECT_EQ(t.DisplayColor, "DarkBlue");
     ASSERT_EQ(t.Points, 3u);
     EXPECT_EQ(t.pointList[2].Latitude, 27.0);
-    EXPECT_STREQ(t.pointList[2].Time, "2009-07-04T06:30:02Z");
+    EXPECT_EQ(t.pointList[2].Time, 1246689002);
+    EXPECT_EQ(t.pointList[2].Height, -1.25);
+}
+
+// A document of another program's form, written by us and read back, holds what it
+// held (an absent height comes back as the 0 it is written as).
+TEST(GPXSave, WhatWeReadWeWriteAndReadAgain) {
+    gpxtest::ParsedFile first = gpxtest::ParseGpx(
+        "<gpx><wpt lat=\"1\" lon=\"2\"><ele>3</ele><time>2009-07-04T14:30:00+08:00</time><name>A&amp;B</name>"
+        "<desc>d</desc><sym>Park</sym></wpt>"
+        "<rte><name>R</name><rtept lat=\"3\" lon=\"4\"><ele>5</ele><name>P</name></rtept><rtept lat=\"6\" lon=\"7\">"
+        "<ele>8</ele><time>2009-07-04T06:30:00Z</time></rtept></rte>"
+        "<trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>3</ele><time>2009-07-04T06:30:00Z</time>"
+        "</trkpt></trkseg><trkseg/><trkseg><trkpt lat=\"4\" lon=\"5\"><ele>6</ele></trkpt></trkseg></trk></gpx>");
+    ASSERT_TRUE(first.file);
+    std::string text = SavedText(*first.file);
+    ASSERT_EQ(XmlProblems(text), "");
+    gpxtest::ParsedFile second = gpxtest::ParseGpx(text);
+    ASSERT_TRUE(second.file);
+    EXPECT_EQ(gpxtest::Summary(*second.file), "head creator=\"Wayfold\"\n" + gpxtest::Summary(*first.file).substr(5));
 }
 
 TEST(GPXSave, NeverReplacesAnExistingFile) {

@@ -1,0 +1,590 @@
+#include "formats/gpx/GPXReader.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/TextFields.h"
+#include "formats/gpx/GPXFile.h"
+#include "formats/gpx/GPXText.h"
+
+namespace gpx {
+namespace {
+
+// Bytes handed to the parser at a time. Larger blocks read no faster, and the check
+// for overlong start tags runs once per block.
+constexpr size_t kBlockSize = size_t(64) << 10;
+// Bytes of a number or time text looked at; longer ones are no number or time.
+constexpr size_t kLongestValueText = 128;
+
+// What an open element is to the reader.
+enum class Node : uint8_t {
+    Gpx,
+    Metadata,
+    WayPoint,
+    Route,
+    RoutePoint,
+    Track,
+    Segment,
+    TrackPoint,
+    PointExtensions,  // within a waypoint's or route point's extensions
+    TrackExtensions,  // within a track's extensions
+    Text,             // a text field being collected
+    Elevation,        // the ele of a point being collected
+    PointTime,        // the time of a point being collected
+    Skipped,          // anything else, and all it holds
+};
+
+// Fields already taken of a record: the first of each counts.
+enum Field : uint32_t {
+    kName = 1u << 0,
+    kComment = 1u << 1,
+    kDescription = 1u << 2,
+    kSymbol = 1u << 3,
+    kDisplayMode = 1u << 4,
+    kElevation = 1u << 5,
+    kTime = 1u << 6,
+    kDisplayColor = 1u << 7,
+    kBounds = 1u << 8,
+};
+
+// libxml2 2.12 made the error handed to a structured error handler const.
+template <typename Function>
+struct SecondParameter;
+template <typename Result, typename First, typename Second>
+struct SecondParameter<Result (*)(First, Second)> {
+    using Type = Second;
+};
+using XmlErrorPointer = SecondParameter<xmlStructuredErrorFunc>::Type;
+
+bool Is(const xmlChar* name, const char* literal) {
+    return std::strcmp(reinterpret_cast<const char*>(name), literal) == 0;
+}
+
+std::string_view View(const xmlChar* text, int length) {
+    return std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+}
+
+// The attributes of a start tag as libxml2 hands them over: five pointers each
+// (local name, prefix, namespace, value begin, value end).
+class Attributes {
+public:
+    Attributes(int count, const xmlChar** attributes) : count_(count), attributes_(attributes) {}
+
+    // The value of the first attribute with this local name, if there is one.
+    bool Find(const char* localName, std::string_view& value) const {
+        for (int i = 0; i < count_; ++i) {
+            const xmlChar** attribute = attributes_ + 5 * i;
+            if (!Is(attribute[0], localName)) continue;
+            value = std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                                     static_cast<size_t>(attribute[4] - attribute[3]));
+            return true;
+        }
+        return false;
+    }
+
+    // A number attribute; value is left alone when the attribute is missing or is
+    // no number.
+    void ReadNumber(const char* localName, double& value) const {
+        std::string_view text;
+        if (!Find(localName, text)) return;
+        if (std::optional<double> number = gpx::ReadNumber(text)) value = *number;
+    }
+
+private:
+    int count_;
+    const xmlChar** attributes_;
+};
+
+void IgnoreGenericError(void*, const char*, ...) {}
+
+// Encoding trouble is told through libxml2's generic error handler, which prints to
+// standard error; what matters of it reaches us as a fatal parser error anyway. The
+// handler is the thread's, and is given back as it was.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc handler_;
+    void* context_;
+};
+
+// The text of an attribute value, at most limit bytes. Without entity substitution
+// libxml2 hands every '&' of a value (written &amp; or &#38;) over as "&#38;", so
+// that a tree built from it could tell the character from a reference; no other '&'
+// reaches us.
+std::string AttributeText(std::string_view value, size_t limit) {
+    constexpr std::string_view kAmpersand = "&#38;";
+    std::string text;
+    while (text.size() < limit && !value.empty()) {
+        if (value.substr(0, kAmpersand.size()) == kAmpersand) {
+            text += '&';
+            value.remove_prefix(kAmpersand.size());
+        } else {
+            text += value.front();
+            value.remove_prefix(1);
+        }
+    }
+    return text;
+}
+
+// Text kept to limit bytes, cut at a character boundary. libxml2 hands over
+// well-formed UTF-8 only.
+void CutToLimit(std::string& text, size_t limit) { text.resize(Utf8FitLength(text, limit)); }
+
+class DocumentReader {
+public:
+    explicit DocumentReader(CGPXFile& file) : file_(file) {}
+
+    // Parses bytes into the file; the report tells what came of it.
+    void Read(std::span<const uint8_t> bytes, ParseReport& report);
+
+private:
+    struct ContextDeleter {
+        void operator()(xmlParserCtxtPtr context) const {
+            // Even without a tree, libxml2 keeps the entities a DTD declares in a
+            // document of its own, which the parser's owner frees.
+            if (context->myDoc) xmlFreeDoc(context->myDoc);
+            xmlFreeParserCtxt(context);
+        }
+    };
+
+    static xmlSAXHandler Handler();
+    static void OnStartElement(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                               int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                               int defaultedCount, const xmlChar** attributes);
+    static void OnEndElement(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri);
+    static void OnCharacters(void* self, const xmlChar* text, int length);
+    static void OnEntityDeclaration(void* self, const xmlChar* name, int type, const xmlChar* publicId,
+                                    const xmlChar* systemId, xmlChar* content);
+    static void OnError(void* self, XmlErrorPointer error);
+
+    // Runs a step of reading inside a parser callback: an exception must not cross
+    // libxml2's C frames, so running out of memory stops the parser instead.
+    template <typename Step>
+    static void Guarded(void* self, Step step);
+
+    void StartElement(const xmlChar* localName, const Attributes& attributes);
+    void EndElement();
+    void Characters(std::string_view text);
+    void Stop() { xmlStopParser(context_.get()); }
+
+    Node StartRoot(const xmlChar* localName, const Attributes& attributes);
+    Node StartInHead(const xmlChar* localName, const Attributes& attributes);
+    Node StartInPoint(const xmlChar* localName);
+    Node StartInTrack(const xmlChar* localName);
+    void StartPoint(const Attributes& attributes, CGPXTagWayPoint& point);
+    Node StartText(uint32_t& taken, Field field, std::string& text, size_t limit);
+    Node StartValue(uint32_t& taken, Field field, Node node);
+    void ReadBounds(const Attributes& attributes);
+    void FinishValue(Node node);
+    void FinishTrack();
+
+    CGPXFile& file_;
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> context_;
+    std::vector<Node> open_;  // the elements open now, innermost last
+
+    std::string* text_ = nullptr;  // the text field being collected
+    size_t textLimit_ = 0;
+    std::string value_;  // the number or time text being collected
+
+    CGPXTagWayPoint* wayPoint_ = nullptr;  // the waypoint or route point being read
+    CGPXTagRoute* route_ = nullptr;
+    CGPXTagTrack* track_ = nullptr;
+    GPXTrackPoint point_{};
+    // The points of the track being read and where its segments begin; the point
+    // list is kept from track to track, so that it is grown once, not per track.
+    std::vector<GPXTrackPoint> trackPoints_;
+    std::vector<uint32_t> segmentStarts_;
+
+    uint32_t headTaken_ = 0;
+    uint32_t groupTaken_ = 0;  // of the route or track
+    uint32_t pointTaken_ = 0;  // of the waypoint, route point or track point
+
+    bool rootIsGpx_ = false;
+    bool declaresEntities_ = false;
+    bool outOfMemory_ = false;
+    bool tagTooLong_ = false;
+    bool tooDeep_ = false;
+    bool fatalErrorSeen_ = false;
+    uint64_t fatalErrorOffset_ = 0;
+};
+
+xmlSAXHandler DocumentReader::Handler() {
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    // Namespace-aware callbacks; everything left null is ignored, and in particular
+    // no external subset or entity is resolved, since those callbacks are null.
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = OnStartElement;
+    handler.endElementNs = OnEndElement;
+    handler.characters = OnCharacters;
+    handler.ignorableWhitespace = OnCharacters;
+    handler.cdataBlock = OnCharacters;
+    handler.entityDecl = OnEntityDeclaration;
+    handler.serror = OnError;
+    return handler;
+}
+
+template <typename Step>
+void DocumentReader::Guarded(void* self, Step step) {
+    auto& reader = *static_cast<DocumentReader*>(self);
+    try {
+        step(reader);
+    } catch (const std::exception&) {
+        // std::bad_alloc, or a container refusing to grow that large.
+        reader.outOfMemory_ = true;
+        reader.Stop();
+    }
+}
+
+void DocumentReader::OnStartElement(void* self, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+                                    const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+    Guarded(self, [&](DocumentReader& reader) {
+        reader.StartElement(localName, Attributes(attributeCount, attributes));
+    });
+}
+
+void DocumentReader::OnEndElement(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+    Guarded(self, [](DocumentReader& reader) { reader.EndElement(); });
+}
+
+void DocumentReader::OnCharacters(void* self, const xmlChar* text, int length) {
+    Guarded(self, [&](DocumentReader& reader) { reader.Characters(View(text, length)); });
+}
+
+void DocumentReader::OnEntityDeclaration(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    // No GPX program declares entities; a document that does is either a mistake or
+    // an attempt to make the parser expand or fetch something. Either way it is not
+    // read.
+    auto& reader = *static_cast<DocumentReader*>(self);
+    reader.declaresEntities_ = true;
+    reader.Stop();
+}
+
+void DocumentReader::OnError(void* self, XmlErrorPointer error) {
+    auto& reader = *static_cast<DocumentReader*>(self);
+    if (!error) return;
+    if (error->code == XML_ERR_NO_MEMORY) reader.outOfMemory_ = true;
+    if (error->level != XML_ERR_FATAL || reader.fatalErrorSeen_) return;
+    reader.fatalErrorSeen_ = true;
+    long consumed = reader.context_ ? xmlByteConsumed(reader.context_.get()) : -1;
+    reader.fatalErrorOffset_ = consumed > 0 ? static_cast<uint64_t>(consumed) : 0;
+}
+
+void DocumentReader::StartElement(const xmlChar* localName, const Attributes& attributes) {
+    Node node = Node::Skipped;
+    if (open_.size() >= kDeepestElement) {
+        tooDeep_ = true;
+        long consumed = xmlByteConsumed(context_.get());
+        fatalErrorOffset_ = consumed > 0 ? static_cast<uint64_t>(consumed) : 0;
+        Stop();
+        return;
+    }
+    if (open_.empty()) {
+        node = StartRoot(localName, attributes);
+        if (!rootIsGpx_) return;
+    } else {
+        switch (open_.back()) {
+        case Node::Gpx:
+            if (Is(localName, "wpt")) {
+                file_.wayPoints.records.push_back(std::make_unique<CGPXTagWayPoint>());
+                StartPoint(attributes, *file_.wayPoints.records.back());
+                node = Node::WayPoint;
+            } else if (Is(localName, "rte")) {
+                file_.routes.records.push_back(std::make_unique<CGPXTagRoute>());
+                route_ = file_.routes.records.back().get();
+                groupTaken_ = 0;
+                node = Node::Route;
+            } else if (Is(localName, "trk")) {
+                file_.tracks.records.push_back(std::make_unique<CGPXTagTrack>());
+                track_ = file_.tracks.records.back().get();
+                trackPoints_.clear();
+                segmentStarts_.clear();
+                groupTaken_ = 0;
+                node = Node::Track;
+            } else if (Is(localName, "metadata")) {
+                node = Node::Metadata;
+            } else {
+                node = StartInHead(localName, attributes);
+            }
+            break;
+        case Node::Metadata:
+            node = StartInHead(localName, attributes);
+            break;
+        case Node::WayPoint:
+        case Node::RoutePoint:
+            node = StartInPoint(localName);
+            break;
+        case Node::PointExtensions:
+            node = Is(localName, "DisplayMode")
+                       ? StartText(pointTaken_, kDisplayMode, wayPoint_->DisplayMode, kGPXOtherTextLimit)
+                       : Node::PointExtensions;
+            break;
+        case Node::Route:
+            if (Is(localName, "rtept")) {
+                route_->points.emplace_back();
+                StartPoint(attributes, route_->points.back());
+                node = Node::RoutePoint;
+            } else if (Is(localName, "name")) {
+                node = StartText(groupTaken_, kName, route_->Name, kGPXTextLimit);
+            }
+            break;
+        case Node::Track:
+            node = StartInTrack(localName);
+            break;
+        case Node::TrackExtensions:
+            node = Is(localName, "DisplayColor")
+                       ? StartText(groupTaken_, kDisplayColor, track_->DisplayColor, kGPXOtherTextLimit)
+                       : Node::TrackExtensions;
+            break;
+        case Node::Segment:
+            if (Is(localName, "trkpt")) {
+                point_ = GPXTrackPoint{0, 0, kGPXNoHeight, kGPXNoTime};
+                attributes.ReadNumber("lat", point_.Latitude);
+                attributes.ReadNumber("lon", point_.Longitude);
+                pointTaken_ = 0;
+                node = Node::TrackPoint;
+            }
+            break;
+        case Node::TrackPoint:
+            if (Is(localName, "ele")) {
+                node = StartValue(pointTaken_, kElevation, Node::Elevation);
+            } else if (Is(localName, "time")) {
+                node = StartValue(pointTaken_, kTime, Node::PointTime);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    open_.push_back(node);
+}
+
+Node DocumentReader::StartRoot(const xmlChar* localName, const Attributes& attributes) {
+    if (!Is(localName, "gpx")) {
+        Stop();
+        return Node::Skipped;
+    }
+    rootIsGpx_ = true;
+    std::string_view creator;
+    if (attributes.Find("creator", creator)) {
+        file_.header.Creator = AttributeText(creator, kGPXOtherTextLimit + 1);
+        CutToLimit(file_.header.Creator, kGPXOtherTextLimit);
+    }
+    return Node::Gpx;
+}
+
+// The children of gpx and metadata that the header takes; GPX 1.0 has no metadata
+// and puts time and bounds straight under gpx.
+Node DocumentReader::StartInHead(const xmlChar* localName, const Attributes& attributes) {
+    if (Is(localName, "time")) return StartText(headTaken_, kTime, file_.header.Time, kGPXOtherTextLimit);
+    if (Is(localName, "bounds")) ReadBounds(attributes);
+    return Node::Skipped;
+}
+
+void DocumentReader::ReadBounds(const Attributes& attributes) {
+    if (headTaken_ & kBounds) return;
+    headTaken_ |= kBounds;
+    attributes.ReadNumber("maxlat", file_.header.MaxLat);
+    attributes.ReadNumber("maxlon", file_.header.MaxLon);
+    attributes.ReadNumber("minlat", file_.header.MinLat);
+    attributes.ReadNumber("minlon", file_.header.MinLon);
+}
+
+void DocumentReader::StartPoint(const Attributes& attributes, CGPXTagWayPoint& point) {
+    wayPoint_ = &point;
+    pointTaken_ = 0;
+    attributes.ReadNumber("lat", point.Latitude);
+    attributes.ReadNumber("lon", point.Longitude);
+}
+
+Node DocumentReader::StartInPoint(const xmlChar* localName) {
+    CGPXTagWayPoint& point = *wayPoint_;
+    if (Is(localName, "ele")) return StartValue(pointTaken_, kElevation, Node::Elevation);
+    if (Is(localName, "time")) return StartValue(pointTaken_, kTime, Node::PointTime);
+    if (Is(localName, "name")) return StartText(pointTaken_, kName, point.Name, kGPXTextLimit);
+    if (Is(localName, "cmt")) return StartText(pointTaken_, kComment, point.Comment, kGPXTextLimit);
+    if (Is(localName, "desc")) return StartText(pointTaken_, kDescription, point.Description, kGPXTextLimit);
+    if (Is(localName, "sym")) return StartText(pointTaken_, kSymbol, point.Symbol, kGPXOtherTextLimit);
+    if (Is(localName, "extensions")) return Node::PointExtensions;
+    return Node::Skipped;
+}
+
+Node DocumentReader::StartInTrack(const xmlChar* localName) {
+    if (Is(localName, "trkseg")) {
+        segmentStarts_.push_back(static_cast<uint32_t>(trackPoints_.size()));
+        return Node::Segment;
+    }
+    if (Is(localName, "name")) return StartText(groupTaken_, kName, track_->Name, kGPXTextLimit);
+    if (Is(localName, "extensions")) return Node::TrackExtensions;
+    return Node::Skipped;
+}
+
+Node DocumentReader::StartText(uint32_t& taken, Field field, std::string& text, size_t limit) {
+    if (taken & field) return Node::Skipped;
+    taken |= field;
+    text_ = &text;
+    textLimit_ = limit;
+    text.clear();
+    return Node::Text;
+}
+
+Node DocumentReader::StartValue(uint32_t& taken, Field field, Node node) {
+    if (taken & field) return Node::Skipped;
+    taken |= field;
+    value_.clear();
+    return node;
+}
+
+void DocumentReader::Characters(std::string_view text) {
+    if (open_.empty()) return;
+    switch (open_.back()) {
+    case Node::Text: {
+        // One byte past the limit tells whether the cut splits a character.
+        size_t room = textLimit_ + 1 - std::min(text_->size(), textLimit_ + 1);
+        text_->append(text.substr(0, room));
+        break;
+    }
+    case Node::Elevation:
+    case Node::PointTime: {
+        size_t room = kLongestValueText + 1 - std::min(value_.size(), kLongestValueText + 1);
+        value_.append(text.substr(0, room));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DocumentReader::EndElement() {
+    if (open_.empty()) return;
+    Node node = open_.back();
+    open_.pop_back();
+    switch (node) {
+    case Node::Text:
+        CutToLimit(*text_, textLimit_);
+        text_ = nullptr;
+        break;
+    case Node::Elevation:
+    case Node::PointTime:
+        FinishValue(node);
+        break;
+    case Node::TrackPoint:
+        // A track's points are counted in 32 bits; no file we can read holds more.
+        if (trackPoints_.size() >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+        trackPoints_.push_back(point_);
+        break;
+    case Node::WayPoint:
+    case Node::RoutePoint:
+        wayPoint_ = nullptr;
+        break;
+    case Node::Route:
+        route_ = nullptr;
+        break;
+    case Node::Track:
+        FinishTrack();
+        break;
+    default:
+        break;
+    }
+}
+
+// An elevation that is not a finite number, or a time that is not a time, counts as
+// absent: a later import must not take it for a value.
+void DocumentReader::FinishValue(Node node) {
+    bool inTrackPoint = open_.back() == Node::TrackPoint;
+    bool tooLong = value_.size() > kLongestValueText;
+    if (node == Node::Elevation) {
+        std::optional<double> height = tooLong ? std::nullopt : ReadNumber(value_);
+        double value = height && std::isfinite(*height) ? *height : kGPXNoHeight;
+        (inTrackPoint ? point_.Height : wayPoint_->Height) = value;
+    } else {
+        std::optional<int64_t> time = tooLong ? std::nullopt : ParseGPXTime(value_);
+        (inTrackPoint ? point_.Time : wayPoint_->Time) = time ? *time : kGPXNoTime;
+    }
+}
+
+void DocumentReader::FinishTrack() {
+    if (!track_->SetPoints(trackPoints_, segmentStarts_)) throw std::bad_alloc();
+    trackPoints_.clear();
+    segmentStarts_.clear();
+    track_ = nullptr;
+}
+
+void DocumentReader::Read(std::span<const uint8_t> bytes, ParseReport& report) {
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
+
+    QuietGenericErrors quiet;
+    xmlSAXHandler handler = Handler();
+    // The first bytes tell the parser the encoding.
+    size_t fed = std::min<size_t>(bytes.size(), 4);
+    context_.reset(xmlCreatePushParserCtxt(&handler, this, reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<int>(fed), nullptr));
+    if (!context_) {
+        outOfMemory_ = true;
+    } else {
+        // Without XML_PARSE_NOENT and XML_PARSE_DTDLOAD nothing is substituted or
+        // loaded; XML_PARSE_NONET makes sure of the network even so.
+        xmlCtxtUseOptions(context_.get(), XML_PARSE_NONET);
+        xmlParserCtxtPtr context = context_.get();
+        while (fed < bytes.size() && context->instate != XML_PARSER_EOF && context->wellFormed) {
+            size_t size = std::min(kBlockSize, bytes.size() - fed);
+            xmlParseChunk(context, reinterpret_cast<const char*>(bytes.data() + fed), static_cast<int>(size), 0);
+            fed += size;
+            long consumed = xmlByteConsumed(context);
+            if (context->instate == XML_PARSER_START_TAG && consumed >= 0 &&
+                fed - static_cast<uint64_t>(consumed) > kLongestStartTag) {
+                tagTooLong_ = true;
+                fatalErrorOffset_ = static_cast<uint64_t>(consumed);
+                Stop();
+            }
+        }
+        if (context->instate != XML_PARSER_EOF) xmlParseChunk(context, nullptr, 0, 1);
+    }
+    if (outOfMemory_) {
+        report.Refuse(ProblemKind::OutOfMemory, RecordKind::File, 0);
+        return;
+    }
+    if (!rootIsGpx_ || declaresEntities_) return;
+    uint64_t offset = std::min<uint64_t>(fatalErrorOffset_, bytes.size());
+    if (tagTooLong_ || tooDeep_) {
+        report.Refuse(ProblemKind::BadValue, RecordKind::Record, offset);
+        return;
+    }
+    if (!context_->wellFormed || !open_.empty()) {
+        report.Refuse(ProblemKind::NotWellFormed, RecordKind::File, offset);
+        return;
+    }
+    report.recognised = true;
+}
+
+}  // namespace
+
+std::unique_ptr<CGPXFile> ReadDocument(std::span<const uint8_t> bytes, ParseReport& report) {
+    auto file = std::make_unique<CGPXFile>();
+    DocumentReader reader(*file);
+    reader.Read(bytes, report);
+    if (!report.recognised) return nullptr;
+    return file;
+}
+
+}  // namespace gpx
