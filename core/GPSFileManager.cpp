@@ -1,5 +1,8 @@
 #include "core/GPSFileManager.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "core/FormatIds.h"
 
 namespace {
@@ -109,16 +112,47 @@ int CGPSFileManager::FillTargetList(const CGPSFile& source, IComboBox* combo, in
     return added;
 }
 
-const CGPSFile* CGPSFileManager::FindIntermediate(const CGPSFile& source, const CGPSFile& target) const {
+std::optional<std::vector<const CGPSFile*>> CGPSFileManager::FindRoute(const CGPSFile& source,
+                                                                         const CGPSFile& target) const {
+    if (target.CanImportFrom(source)) return std::vector<const CGPSFile*>{};
+    // Breadth first from the source, each level taken in registry order: the first
+    // route found is a shortest one, and among routes of one length the one whose
+    // first steps come first in the registry, so that a route of one intermediate is
+    // the one the first fitting format in registry order gives.
+    std::vector<const CGPSFile*> reached;
+    std::vector<size_t> cameFrom;  // index into reached; SIZE_MAX for the source
+    auto isReached = [&](const CGPSFile& format) {
+        if (format.formatId == source.formatId) return true;
+        for (const CGPSFile* r : reached) {
+            if (r->formatId == format.formatId) return true;
+        }
+        return false;
+    };
     for (const auto& format : formats_) {
-        if (format->formatId == source.formatId) continue;
-        if (format->CanImportFrom(source) && target.CanImportFrom(*format)) return format.get();
+        if (!isReached(*format) && format->CanImportFrom(source)) {
+            reached.push_back(format.get());
+            cameFrom.push_back(SIZE_MAX);
+        }
     }
-    return nullptr;
+    for (size_t next = 0; next < reached.size(); ++next) {
+        const CGPSFile& step = *reached[next];
+        if (target.CanImportFrom(step)) {
+            std::vector<const CGPSFile*> route;
+            for (size_t at = next; at != SIZE_MAX; at = cameFrom[at]) route.insert(route.begin(), reached[at]);
+            return route;
+        }
+        for (const auto& format : formats_) {
+            if (!isReached(*format) && format->CanImportFrom(step)) {
+                reached.push_back(format.get());
+                cameFrom.push_back(next);
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 bool CGPSFileManager::HasRoute(const CGPSFile& source, const CGPSFile& target) const {
-    return target.CanImportFrom(source) || FindIntermediate(source, target);
+    return FindRoute(source, target).has_value();
 }
 
 bool CGPSFileManager::CanConvert(const CGPSFile& source, int32_t targetIndex) const {
@@ -149,24 +183,33 @@ int CGPSFileManager::Convert(const CGPSFile& source, int32_t targetIndex, const 
 }
 
 int CGPSFileManager::ImportThrough(const CGPSFile& source, CGPSFile& target) const {
-    const CGPSFile* intermediate = FindIntermediate(source, target);
-    if (!intermediate) return 0;
-    std::unique_ptr<CGPSFile> middle = intermediate->CreateNew();
-    if (!middle) return 0;
-    int ok = middle->ImportFrom(source);
-    if (ok) ok = target.ImportFrom(*middle);
-    return ok ? 1 : 0;
+    std::optional<std::vector<const CGPSFile*>> route = FindRoute(source, target);
+    if (!route || route->empty()) return 0;
+    // Each intermediate takes over the one before it; the last hands over to target.
+    std::unique_ptr<CGPSFile> previous;
+    for (const CGPSFile* intermediate : *route) {
+        std::unique_ptr<CGPSFile> middle = intermediate->CreateNew();
+        if (!middle || !middle->ImportFrom(previous ? *previous : source)) return 0;
+        previous = std::move(middle);
+    }
+    return target.ImportFrom(*previous) ? 1 : 0;
 }
 
 int CGPSFileManager::ImportWayPointThrough(const CGPSFile& source, CGPSFile& target, int32_t index,
                                            const char* label) const {
-    const CGPSFile* intermediate = FindIntermediate(source, target);
-    if (!intermediate) return 0;
-    std::unique_ptr<CGPSFile> middle = intermediate->CreateNew();
-    if (!middle) return 0;
-    int ok = middle->ImportWayPoints(source, index, label);
-    if (ok) ok = target.ImportWayPoints(*middle, 0, nullptr);
-    return ok ? 1 : 0;
+    std::optional<std::vector<const CGPSFile*>> route = FindRoute(source, target);
+    if (!route || route->empty()) return 0;
+    // The waypoint is the first of the source's and then the only one of each
+    // intermediate, which has taken the label already.
+    std::unique_ptr<CGPSFile> previous;
+    for (const CGPSFile* intermediate : *route) {
+        std::unique_ptr<CGPSFile> middle = intermediate->CreateNew();
+        if (!middle) return 0;
+        int ok = previous ? middle->ImportWayPoints(*previous, 0, nullptr) : middle->ImportWayPoints(source, index, label);
+        if (!ok) return 0;
+        previous = std::move(middle);
+    }
+    return target.ImportWayPoints(*previous, 0, nullptr) ? 1 : 0;
 }
 
 std::unique_ptr<CGPSFile> CGPSFileManager::CreateCollectTarget() const {

@@ -1,9 +1,10 @@
 // The registry of formats: probing files, offering targets and routing conversions,
-// directly or through exactly one intermediate format.
+// directly or through as many intermediate formats as the shortest route takes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,26 +36,30 @@ public:
     // The extension picks the prototype asked first; the content decides. A prototype
     // that recognises the header but fails on the rest ends the probing with null.
     std::unique_ptr<CGPSFile> OpenFile(const std::string& path) const;
-    // Offers every format the source reaches directly or through one intermediate;
-    // selects defaultIndex when offered, else the first. Returns the number offered.
+    // Offers, in registry order, every format the source reaches, directly or through
+    // intermediates; selects defaultIndex when offered, else the first. Returns the
+    // number offered.
     int FillTargetList(const CGPSFile& source, IComboBox* combo, int32_t defaultIndex) const;
     // True when Convert has a way from source to the format at targetIndex: the
-    // target imports it directly or through an intermediate. Asks the routing that
+    // target imports it directly or through intermediates. Asks the routing that
     // Convert takes, so the two never disagree.
     bool CanConvert(const CGPSFile& source, int32_t targetIndex) const;
     // Writes source as the format at targetIndex. On failure, failedStep (when given)
     // tells which step stopped it: no route (or no such format), the import, or the save.
     int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
                 ConvertStep* failedStep = nullptr) const;
+    // Fills target from source through the intermediates of the route (at least one).
     int ImportThrough(const CGPSFile& source, CGPSFile& target) const;
+    // Adds waypoint index of source to target through the intermediates of the route.
     int ImportWayPointThrough(const CGPSFile& source, CGPSFile& target, int32_t index, const char* label) const;
     std::unique_ptr<CGPSFile> CreateCollectTarget() const;
 
 private:
-    // Whether target imports source directly or through an intermediate.
+    // The intermediates of the shortest route of imports from source to target (empty
+    // for a direct import), or nothing when there is none. Among routes of one
+    // length, the one whose first steps come first in registry order.
+    std::optional<std::vector<const CGPSFile*>> FindRoute(const CGPSFile& source, const CGPSFile& target) const;
     bool HasRoute(const CGPSFile& source, const CGPSFile& target) const;
-    // The first prototype in registry order that imports source and that target imports.
-    const CGPSFile* FindIntermediate(const CGPSFile& source, const CGPSFile& target) const;
     std::string FilterEntry(const CGPSFile& format) const;
 
     std::vector<std::unique_ptr<CGPSFile>> formats_;

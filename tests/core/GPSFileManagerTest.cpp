@@ -77,9 +77,9 @@ TEST_F(RegistryTest, OfferedTargetsFollowTheConversionGraph) {
         {kFormatIdMPS, kEvo, {kGdb, kGpx, kEvo, kWtr, kGtm}, 2},
         {kFormatIdMPS, -1, {kGdb, kGpx, kEvo, kWtr, kGtm}, 0},
         {kFormatIdMPS, kMps, {kGdb, kGpx, kEvo, kWtr, kGtm}, 0},  // remembered target not offered
-        {kFormatIdGDB, kGtm, {kMps, kGpx, kEvo, kGtm}, 3},
-        {kFormatIdEVO, -1, {kMps, kGdb, kWtr, kGtm}, 0},
-        {kFormatIdWTR, kEvo, {kMps, kEvo}, 1},
+        {kFormatIdGDB, kGtm, {kMps, kGpx, kEvo, kWtr, kGtm}, 4},
+        {kFormatIdEVO, -1, {kMps, kGdb, kGpx, kWtr, kGtm}, 0},
+        {kFormatIdWTR, kEvo, {kMps, kGdb, kGpx, kEvo, kGtm}, 3},
         {kFormatIdGPX, kMps, {}, -1},
         {kFormatIdGTM, -1, {}, -1},
     };
@@ -100,7 +100,7 @@ TEST_F(RegistryTest, OfferedTargetsFollowTheConversionGraph) {
     EXPECT_EQ(combo.entries[0].first, "Fake gdb 檔 (*.gdb)");
 }
 
-TEST_F(RegistryTest, ConvertGoesDirectOrThroughTheFirstFittingIntermediate) {
+TEST_F(RegistryTest, ConvertGoesDirectOrAlongTheShortestRoute) {
     struct Case {
         const char* name;
         int32_t sourceId;
@@ -111,6 +111,10 @@ TEST_F(RegistryTest, ConvertGoesDirectOrThroughTheFirstFittingIntermediate) {
         {"mps_to_gpx_through_gdb", kFormatIdMPS, kGpx, {"Import gdb <- mps", "Import gpx <- gdb", "Save gpx"}},
         {"wtr_to_mps_through_evo", kFormatIdWTR, kMps, {"Import evo <- wtr", "Import mps <- evo", "Save mps"}},
         {"mps_to_mps_through_gdb", kFormatIdMPS, kMps, {"Import gdb <- mps", "Import mps <- gdb", "Save mps"}},
+        {"wtr_to_gpx_through_three",
+         kFormatIdWTR,
+         kGpx,
+         {"Import evo <- wtr", "Import mps <- evo", "Import gdb <- mps", "Import gpx <- gdb", "Save gpx"}},
         {"gpx_has_no_route", kFormatIdGPX, kMps, {}},
     };
     for (const Case& c : cases) {
@@ -181,6 +185,16 @@ TEST_F(RegistryTest, ImportWayPointThroughPassesTheLabelToTheIntermediateOnly) {
     EXPECT_EQ(calls, (std::vector<std::string>{"ImportWayPoint gdb <- mps 1 trip.mps",
                                                "ImportWayPoint mps <- gdb 0 (null)"}));
     EXPECT_EQ(static_cast<FakeFormat&>(*target).names, std::vector<std::string>{"trip.mps-B"});
+
+    // Over more than one intermediate, too.
+    std::unique_ptr<CGPSFile> wtr = Object(kFormatIdWTR, {"A", "B"});
+    std::unique_ptr<CGPSFile> gdb = Object(kFormatIdGDB);
+    calls.clear();
+    EXPECT_EQ(manager.ImportWayPointThrough(*wtr, *gdb, 1, "trip.wtr"), 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"ImportWayPoint evo <- wtr 1 trip.wtr",
+                                               "ImportWayPoint mps <- evo 0 (null)",
+                                               "ImportWayPoint gdb <- mps 0 (null)"}));
+    EXPECT_EQ(static_cast<FakeFormat&>(*gdb).names, std::vector<std::string>{"trip.wtr-B"});
 
     std::unique_ptr<CGPSFile> gpx = Object(kFormatIdGPX, {"A"});
     EXPECT_EQ(manager.ImportWayPointThrough(*gpx, *target, 0, nullptr), 0);
