@@ -1,5 +1,4 @@
 // The EVO-to-MPS conversions (waypoints and tracks of an eTrex Vista file).
-#include <bit>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -12,8 +11,6 @@
 
 namespace {
 
-bool IsUnknownFloat(float value) { return IsUnknownHeightBits(std::bit_cast<uint32_t>(value)); }
-
 std::unique_ptr<CMPSChunkWayPoint> WayPointFromEVO(const EVOWayPointRecord& from, const char* label) {
     std::unique_ptr<CMPSChunkWayPoint> chunk = NewImportedWayPoint();
     if (!chunk) return nullptr;
@@ -21,11 +18,11 @@ std::unique_ptr<CMPSChunkWayPoint> WayPointFromEVO(const EVOWayPointRecord& from
     chunk->Name = label ? LabelledName(label, name) : name;
     chunk->Latitude = from.Latitude;
     chunk->Longitude = from.Longitude;
-    chunk->HeightDefined = IsUnknownFloat(from.Height) ? 0 : 1;
+    chunk->HeightDefined = IsUnknownHeight(from.Height) ? 0 : 1;
     chunk->Height = static_cast<double>(from.Height);
     chunk->Description = FieldText(from.Description, sizeof from.Description);
     chunk->Icon = TranslateSymbol(kEtrexSymbols, kEtrexCodeColumn, kEtrexMapSourceColumn, from.Icon);
-    chunk->DepthDefined = IsUnknownFloat(from.Depth) ? 0 : 1;
+    chunk->DepthDefined = IsUnknownHeight(from.Depth) ? 0 : 1;
     chunk->Depth = static_cast<double>(from.Depth);
     chunk->Display = 1;
     if (!chunk->Build()) return nullptr;
@@ -43,7 +40,7 @@ std::unique_ptr<CMPSChunkTrack> TrackFromEVO(const EVOTrackRecord& from) {
         CMPSTrackPoint& point = points[i];
         point.Latitude = p.Latitude;
         point.Longitude = p.Longitude;
-        point.HeightDefined = IsUnknownFloat(p.Height) ? 0 : 1;
+        point.HeightDefined = IsUnknownHeight(p.Height) ? 0 : 1;
         point.Height = static_cast<double>(p.Height);
         point.TimeDefined = 1;
         point.Time = ChangeEpoch(p.Time, kFormatIdEVO, kFormatIdMPS);

@@ -1,8 +1,11 @@
 #include "formats/etrex/EVOFile.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <new>
 
+#include "core/ByteReader.h"
+#include "core/ByteSink.h"
 #include "core/TextFields.h"
 #include "formats/convert/ConversionTable.h"
 #include "formats/etrex/EtrexFields.h"
@@ -11,148 +14,217 @@ namespace {
 
 // Smallest number of bytes each record can take in the file (all texts empty, no
 // points), used to refuse counts the file cannot hold before allocating for them.
-constexpr uint32_t kWayPointFixedSize = 52;
-constexpr uint32_t kTextCount = 6;
-constexpr uint32_t kMinWayPointSize = kWayPointFixedSize + kTextCount;
-constexpr uint32_t kMinTrackSize = 2 + 1 + 4;
-constexpr uint32_t kMinRouteSize = 21 + 1 + 4;
-constexpr uint32_t kLinkSize = 20;
+constexpr size_t kWayPointFixedSize = 52;
+constexpr size_t kRoutePointFixedSize = 52;
+constexpr size_t kTextCount = 6;
+constexpr size_t kMinWayPointSize = kWayPointFixedSize + kTextCount;
+constexpr size_t kMinRoutePointSize = kRoutePointFixedSize + kTextCount;
+constexpr size_t kMinTrackSize = 2 + 1 + 4;
+constexpr size_t kMinRouteSize = 21 + 1 + 4;
+constexpr size_t kLinkSize = 20;
 
-bool CountFits(uint32_t count, uint32_t minimumSize, uint32_t remaining) {
-    return static_cast<uint64_t>(count) * minimumSize <= remaining;
+// The fixed part of a record is taken whole (ReadSub) or not at all, so the field
+// reads from its own reader cannot fail; the texts after it are read one by one.
+
+bool CountFits(uint64_t count, uint64_t minimumSize, const ByteReader& in) {
+    return count * minimumSize <= in.Remaining();
 }
 
-int ReadTexts(const uint8_t*& c, uint32_t& r, char* name, size_t nameLength, char* description, char* text1,
-              char* text2, char* text3, char* text4) {
-    return etrex::ReadNewlineText(c, r, name, nameLength) &&
-           etrex::ReadNewlineText(c, r, description, kEVONameLength) &&
-           etrex::ReadNewlineText(c, r, text1, kEVOShortTextLength) &&
-           etrex::ReadNewlineText(c, r, text2, kEVOShortTextLength) &&
-           etrex::ReadNewlineText(c, r, text3, kEVOShortTextLength) &&
-           etrex::ReadNewlineText(c, r, text4, kEVOShortTextLength);
+// The six newline texts that end waypoints and route points.
+bool ReadTexts(ByteReader& in, char* name, size_t nameLength, char* description, char* text1, char* text2,
+               char* text3, char* text4) {
+    return etrex::ReadNewlineText(in, name, nameLength) &&
+           etrex::ReadNewlineText(in, description, kEVONameLength) &&
+           etrex::ReadNewlineText(in, text1, kEVOShortTextLength) &&
+           etrex::ReadNewlineText(in, text2, kEVOShortTextLength) &&
+           etrex::ReadNewlineText(in, text3, kEVOShortTextLength) &&
+           etrex::ReadNewlineText(in, text4, kEVOShortTextLength);
 }
 
-int ReadWayPointRecord(const uint8_t*& c, uint32_t& r, EVOWayPointRecord& w) {
-    return ReadBytes(c, r, w.Head4, sizeof w.Head4) && ReadU16(c, r, w.Icon) &&
-           ReadBytes(c, r, w.Block18, sizeof w.Block18) && ReadI32(c, r, w.Latitude) &&
-           ReadI32(c, r, w.Longitude) && ReadF32(c, r, w.Height) && ReadF32(c, r, w.Depth) &&
-           ReadF32(c, r, w.ExtraFloat) && ReadBytes(c, r, w.Block8, sizeof w.Block8) &&
-           ReadTexts(c, r, w.Name, kEVONameLength, w.Description, w.Text1, w.Text2, w.Text3, w.Text4);
+template <typename Record>
+void WriteTexts(ByteSink& out, const Record& r) {
+    etrex::WriteNewlineText(out, r.Name, sizeof r.Name);
+    etrex::WriteNewlineText(out, r.Description, sizeof r.Description);
+    etrex::WriteNewlineText(out, r.Text1, sizeof r.Text1);
+    etrex::WriteNewlineText(out, r.Text2, sizeof r.Text2);
+    etrex::WriteNewlineText(out, r.Text3, sizeof r.Text3);
+    etrex::WriteNewlineText(out, r.Text4, sizeof r.Text4);
 }
 
-void WriteWayPointRecord(ByteWriter& out, const EVOWayPointRecord& w) {
+bool ReadWayPointRecord(ByteReader& in, EVOWayPointRecord& w, ParseReport& report) {
+    uint64_t at = in.Offset();
+    ByteReader fixed;
+    if (!in.ReadSub(kWayPointFixedSize, fixed)) return report.Refuse(ProblemKind::Truncated, RecordKind::WayPoint, at);
+    fixed.ReadBytes(w.Head4, sizeof w.Head4);
+    fixed.ReadU16(w.Icon);
+    fixed.ReadBytes(w.Block18, sizeof w.Block18);
+    fixed.ReadI32(w.Latitude);
+    fixed.ReadI32(w.Longitude);
+    fixed.ReadF32(w.Height);
+    fixed.ReadF32(w.Depth);
+    fixed.ReadF32(w.ExtraFloat);
+    fixed.ReadBytes(w.Block8, sizeof w.Block8);
+    if (!ReadTexts(in, w.Name, kEVONameLength, w.Description, w.Text1, w.Text2, w.Text3, w.Text4)) {
+        return report.Refuse(ProblemKind::TextWithoutEnd, RecordKind::WayPoint, at);
+    }
+    return true;
+}
+
+void WriteWayPointRecord(ByteSink& out, const EVOWayPointRecord& w) {
     out.raw(w.Head4, sizeof w.Head4).u16(w.Icon).raw(w.Block18, sizeof w.Block18);
     out.i32(w.Latitude).i32(w.Longitude).f32(w.Height).f32(w.Depth).f32(w.ExtraFloat);
     out.raw(w.Block8, sizeof w.Block8);
-    etrex::WriteNewlineText(out, w.Name, sizeof w.Name);
-    etrex::WriteNewlineText(out, w.Description, sizeof w.Description);
-    etrex::WriteNewlineText(out, w.Text1, sizeof w.Text1);
-    etrex::WriteNewlineText(out, w.Text2, sizeof w.Text2);
-    etrex::WriteNewlineText(out, w.Text3, sizeof w.Text3);
-    etrex::WriteNewlineText(out, w.Text4, sizeof w.Text4);
+    WriteTexts(out, w);
 }
 
-int ReadTrackPoint(const uint8_t*& c, uint32_t& r, EVOTrackPoint& p) {
-    return ReadI32(c, r, p.Latitude) && ReadI32(c, r, p.Longitude) && ReadU32(c, r, p.Time) &&
-           ReadF32(c, r, p.Height) && ReadF32(c, r, p.Depth) && ReadU32(c, r, p.NewSegment);
+bool ReadTrackPoint(ByteReader& in, EVOTrackPoint& p, ParseReport& report) {
+    uint64_t at = in.Offset();
+    ByteReader fixed;
+    if (!in.ReadSub(kEVOTrackPointSize, fixed)) return report.Refuse(ProblemKind::Truncated, RecordKind::TrackPoint, at);
+    fixed.ReadI32(p.Latitude);
+    fixed.ReadI32(p.Longitude);
+    fixed.ReadU32(p.Time);
+    fixed.ReadF32(p.Height);
+    fixed.ReadF32(p.Depth);
+    fixed.ReadU32(p.NewSegment);
+    return true;
 }
 
-void WriteTrackPoint(ByteWriter& out, const EVOTrackPoint& p) {
+void WriteTrackPoint(ByteSink& out, const EVOTrackPoint& p) {
     out.i32(p.Latitude).i32(p.Longitude).u32(p.Time).f32(p.Height).f32(p.Depth).u32(p.NewSegment);
 }
 
-int ReadTrackRecord(const uint8_t*& c, uint32_t& r, EVOTrackRecord& track) {
-    uint32_t count = 0;
-    if (!ReadBytes(c, r, track.Head2, sizeof track.Head2) ||
-        !etrex::ReadNewlineText(c, r, track.Name, kEVONameLength) || !ReadU32(c, r, count)) {
-        return 0;
+bool ReadTrackRecord(ByteReader& in, EVOTrackRecord& track, ParseReport& report) {
+    uint64_t at = in.Offset();
+    if (!in.ReadBytes(track.Head2, sizeof track.Head2)) return report.Refuse(ProblemKind::Truncated, RecordKind::Track, at);
+    if (!etrex::ReadNewlineText(in, track.Name, kEVONameLength)) {
+        return report.Refuse(ProblemKind::TextWithoutEnd, RecordKind::Track, at);
     }
-    if (!CountFits(count, kEVOTrackPointSize, r)) return 0;
-    track.Points.assign(count, EVOTrackPoint{});
+    uint64_t countAt = in.Offset();
+    uint32_t count = 0;
+    if (!in.ReadU32(count)) return report.Refuse(ProblemKind::Truncated, RecordKind::Track, at);
+    if (!CountFits(count, kEVOTrackPointSize, in)) {
+        return report.Refuse(ProblemKind::CountPastEnd, RecordKind::TrackPoint, countAt, count);
+    }
+    track.Points.resize(count);
     for (EVOTrackPoint& point : track.Points) {
-        if (!ReadTrackPoint(c, r, point)) return 0;
+        if (!ReadTrackPoint(in, point, report)) return false;
     }
-    return 1;
+    return true;
 }
 
-int ReadRoutePoint(const uint8_t*& c, uint32_t& r, EVORoutePoint& p) {
-    return ReadBytes(c, r, p.Head4, sizeof p.Head4) && ReadU16(c, r, p.Icon) &&
-           ReadBytes(c, r, p.Block18, sizeof p.Block18) && ReadI32(c, r, p.Latitude) &&
-           ReadI32(c, r, p.Longitude) && ReadF32(c, r, p.Height) && ReadF32(c, r, p.Depth) &&
-           ReadBytes(c, r, p.Block12, sizeof p.Block12) &&
-           ReadTexts(c, r, p.Name, kEVORouteNameLength, p.Description, p.Text1, p.Text2, p.Text3, p.Text4);
+void WriteTrackRecord(ByteSink& out, const EVOTrackRecord& track) {
+    out.raw(track.Head2, sizeof track.Head2);
+    etrex::WriteNewlineText(out, track.Name, sizeof track.Name);
+    out.u32(static_cast<uint32_t>(track.Points.size()));
+    for (const EVOTrackPoint& point : track.Points) WriteTrackPoint(out, point);
 }
 
-int ReadRouteRecord(const uint8_t*& c, uint32_t& r, EVORouteRecord& route) {
+// A point and, unless it is the last of its route, the link that follows it.
+bool ReadRoutePoint(ByteReader& in, EVORoutePoint& p, bool linked, ParseReport& report) {
+    uint64_t at = in.Offset();
+    ByteReader fixed;
+    if (!in.ReadSub(kRoutePointFixedSize, fixed)) {
+        return report.Refuse(ProblemKind::Truncated, RecordKind::RoutePoint, at);
+    }
+    fixed.ReadBytes(p.Head4, sizeof p.Head4);
+    fixed.ReadU16(p.Icon);
+    fixed.ReadBytes(p.Block18, sizeof p.Block18);
+    fixed.ReadI32(p.Latitude);
+    fixed.ReadI32(p.Longitude);
+    fixed.ReadF32(p.Height);
+    fixed.ReadF32(p.Depth);
+    fixed.ReadBytes(p.Block12, sizeof p.Block12);
+    if (!ReadTexts(in, p.Name, kEVORouteNameLength, p.Description, p.Text1, p.Text2, p.Text3, p.Text4)) {
+        return report.Refuse(ProblemKind::TextWithoutEnd, RecordKind::RoutePoint, at);
+    }
+    if (linked && !in.ReadBytes(p.Link20, sizeof p.Link20)) {
+        return report.Refuse(ProblemKind::Truncated, RecordKind::RoutePoint, at);
+    }
+    return true;
+}
+
+bool ReadRouteRecord(ByteReader& in, EVORouteRecord& route, ParseReport& report) {
+    uint64_t at = in.Offset();
+    if (!in.ReadBytes(route.Head21, sizeof route.Head21)) {
+        return report.Refuse(ProblemKind::Truncated, RecordKind::Route, at);
+    }
+    if (!etrex::ReadNewlineText(in, route.Name, kEVORouteNameLength)) {
+        return report.Refuse(ProblemKind::TextWithoutEnd, RecordKind::Route, at);
+    }
+    uint64_t countAt = in.Offset();
     uint32_t count = 0;
-    if (!ReadBytes(c, r, route.Head21, sizeof route.Head21) ||
-        !etrex::ReadNewlineText(c, r, route.Name, kEVORouteNameLength) || !ReadU32(c, r, count)) {
-        return 0;
-    }
+    if (!in.ReadU32(count)) return report.Refuse(ProblemKind::Truncated, RecordKind::Route, at);
     // Every point but the last also carries its link.
-    if (count > 0 && static_cast<uint64_t>(count) * (kMinWayPointSize + kLinkSize) - kLinkSize > r) return 0;
-    route.Points.assign(count, EVORoutePoint{});
-    for (uint32_t i = 0; i < count; ++i) {
-        EVORoutePoint& point = route.Points[i];
-        if (!ReadRoutePoint(c, r, point)) return 0;
-        if (i + 1 < count && !ReadBytes(c, r, point.Link20, sizeof point.Link20)) return 0;
+    if (count > 0 && static_cast<uint64_t>(count) * (kMinRoutePointSize + kLinkSize) - kLinkSize > in.Remaining()) {
+        return report.Refuse(ProblemKind::CountPastEnd, RecordKind::RoutePoint, countAt, count);
     }
-    return 1;
+    route.Points.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!ReadRoutePoint(in, route.Points[i], i + 1 < count, report)) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-int CEVOHeader::Read(const uint8_t*& c, uint32_t& r) {
-    if (r < kEVOHeaderSize) return 0;
-    return ReadBytes(c, r, Head32, sizeof Head32) && ReadU32(c, r, Waypoints) && ReadU32(c, r, Tracks) &&
-           ReadU32(c, r, Routes) && ReadBytes(c, r, Tail4, sizeof Tail4);
+bool CEVOHeader::Read(ByteReader& in) {
+    ByteReader fixed;
+    if (!in.ReadSub(kEVOHeaderSize, fixed)) return false;
+    fixed.ReadBytes(Head32, sizeof Head32);
+    fixed.ReadU32(Waypoints);
+    fixed.ReadU32(Tracks);
+    fixed.ReadU32(Routes);
+    fixed.ReadBytes(Tail4, sizeof Tail4);
+    return true;
 }
 
-void CEVOHeader::Write(ByteWriter& out, uint32_t routesWritten) const {
+void CEVOHeader::Write(ByteSink& out, uint32_t routesWritten) const {
     out.raw(Head32, sizeof Head32).u32(Waypoints).u32(Tracks).u32(routesWritten).raw(Tail4, sizeof Tail4);
 }
 
-int CEVOWayPoint::Read(const uint8_t*& c, uint32_t& r, uint32_t count) {
+bool CEVOWayPoint::Read(ByteReader& in, uint32_t count, uint64_t countAt, ParseReport& report) {
     records.clear();
-    if (count == 0) return 1;
-    if (!CountFits(count, kMinWayPointSize, r)) return 0;
-    records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        EVOWayPointRecord record{};
-        if (!ReadWayPointRecord(c, r, record)) return 0;
-        records.push_back(record);
+    if (!CountFits(count, kMinWayPointSize, in)) {
+        return report.Refuse(ProblemKind::CountPastEnd, RecordKind::WayPoint, countAt, count);
     }
-    return 1;
+    records.resize(count);
+    for (EVOWayPointRecord& record : records) {
+        if (!ReadWayPointRecord(in, record, report)) return false;
+    }
+    return true;
 }
 
-int CEVOTrack::Read(const uint8_t*& c, uint32_t& r, uint32_t count) {
-    records.clear();
-    if (count == 0) return 1;
-    if (!CountFits(count, kMinTrackSize, r)) return 0;
-    records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        records.emplace_back();
-        if (!ReadTrackRecord(c, r, records.back())) {
-            records.pop_back();
-            return 0;
-        }
-    }
-    return 1;
+void CEVOWayPoint::Write(ByteSink& out) const {
+    for (const EVOWayPointRecord& w : records) WriteWayPointRecord(out, w);
 }
 
-int CEVORoute::Read(const uint8_t*& c, uint32_t& r, uint32_t count) {
+bool CEVOTrack::Read(ByteReader& in, uint32_t count, uint64_t countAt, ParseReport& report) {
     records.clear();
-    if (count == 0) return 1;
-    if (!CountFits(count, kMinRouteSize, r)) return 0;
-    records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        records.emplace_back();
-        if (!ReadRouteRecord(c, r, records.back())) {
-            records.pop_back();
-            return 0;
-        }
+    if (!CountFits(count, kMinTrackSize, in)) {
+        return report.Refuse(ProblemKind::CountPastEnd, RecordKind::Track, countAt, count);
     }
-    return 1;
+    records.resize(count);
+    for (EVOTrackRecord& track : records) {
+        if (!ReadTrackRecord(in, track, report)) return false;
+    }
+    return true;
+}
+
+void CEVOTrack::Write(ByteSink& out) const {
+    for (const EVOTrackRecord& track : records) WriteTrackRecord(out, track);
+}
+
+bool CEVORoute::Read(ByteReader& in, uint32_t count, uint64_t countAt, ParseReport& report) {
+    records.clear();
+    if (!CountFits(count, kMinRouteSize, in)) {
+        return report.Refuse(ProblemKind::CountPastEnd, RecordKind::Route, countAt, count);
+    }
+    records.resize(count);
+    for (EVORouteRecord& route : records) {
+        if (!ReadRouteRecord(in, route, report)) return false;
+    }
+    return true;
 }
 
 CEVOFile::~CEVOFile() = default;
@@ -164,27 +236,29 @@ std::unique_ptr<CGPSFile> CEVOFile::CreateNew() const {
 std::string CEVOFile::GetExtension() const { return "evo"; }
 std::string CEVOFile::GetDescription() const { return "Garmin eTrex VistaT EVO 檔"; }
 
-int ReadEVOImage(const uint8_t* data, uint32_t size, CEVOFile& file, int& recognised) {
-    const uint8_t* cursor = data;
-    uint32_t remaining = size;
-    if (!file.header.Read(cursor, remaining)) return 0;
-    if (file.header.Waypoints > kEVOMaxWaypoints || file.header.Tracks > kEVOMaxTracks) return 0;
-    recognised = 1;
-    return file.wayPoints.Read(cursor, remaining, file.header.Waypoints) &&
-           file.tracks.Read(cursor, remaining, file.header.Tracks) &&
-           file.routes.Read(cursor, remaining, file.header.Routes);
-}
-
-std::unique_ptr<CGPSFile> CEVOFile::Load(const std::string& path, int& recognised) const {
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data)) return nullptr;
-    try {
-        auto file = std::make_unique<CEVOFile>();
-        if (!ReadEVOImage(data.data(), static_cast<uint32_t>(data.size()), *file, recognised)) return nullptr;
-        return file;
-    } catch (const std::bad_alloc&) {
+std::unique_ptr<CGPSFile> CEVOFile::Parse(std::span<const uint8_t> bytes, ParseReport& report) const {
+    ByteReader in(bytes);
+    auto file = std::make_unique<CEVOFile>();
+    if (!file->header.Read(in)) return nullptr;
+    const CEVOHeader& counts = file->header;
+    if (counts.Waypoints > kEVOMaxWaypoints || counts.Tracks > kEVOMaxTracks) return nullptr;
+    report.recognised = true;
+    if (!file->wayPoints.Read(in, counts.Waypoints, kEVOWaypointCountAt, report) ||
+        !file->tracks.Read(in, counts.Tracks, kEVOTrackCountAt, report) ||
+        !file->routes.Read(in, counts.Routes, kEVORouteCountAt, report)) {
         return nullptr;
     }
+    if (!in.AtEnd()) report.LeaveOut(ProblemKind::TrailingBytes, RecordKind::File, in.Offset(), bytes.size());
+    return file;
+}
+
+bool CEVOFile::Serialize(ByteSink& out) const {
+    // Routes are never written, so the header must not promise any: a file that
+    // counted routes it does not hold would fail its own reading.
+    header.Write(out, 0);
+    wayPoints.Write(out);
+    tracks.Write(out);
+    return !out.Failed();
 }
 
 int32_t CEVOFile::GetWayPointCount() const { return wayPoints.Count(); }
@@ -223,33 +297,6 @@ int CEVOFile::GetTracks(GPSTrackInfo* out) const {
 
 int32_t CEVOFile::GetRouteCount() const { return routes.Count(); }
 
-int CEVOFile::Save(const std::string& path) const {
-    etrex::DeviceFileWriter writer(path);
-    if (!writer.Open()) return 0;
-    try {
-        ByteWriter& out = writer.Out();
-        // Routes are never written, so the header must not promise any: a file that
-        // counted routes it does not hold would fail its own reading.
-        header.Write(out, 0);
-        for (const EVOWayPointRecord& w : wayPoints.records) {
-            WriteWayPointRecord(out, w);
-            if (!writer.FlushIfLarge()) return writer.Fail();
-        }
-        for (const EVOTrackRecord& track : tracks.records) {
-            out.raw(track.Head2, sizeof track.Head2);
-            etrex::WriteNewlineText(out, track.Name, sizeof track.Name);
-            out.u32(static_cast<uint32_t>(track.Points.size()));
-            for (const EVOTrackPoint& point : track.Points) {
-                WriteTrackPoint(out, point);
-                if (!writer.FlushIfLarge()) return writer.Fail();
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        return writer.Fail();
-    }
-    return writer.Finish();
-}
-
 int CEVOFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }
 int CEVOFile::ImportFrom(const CGPSFile& source) { return ImportByTable(*this, source); }
 int CEVOFile::ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) {
@@ -265,10 +312,10 @@ void CEVOFile::SetOnlyWayPoint(const EVOWayPointRecord& record) {
 EVOWayPointRecord NewImportedEVOWayPoint() {
     EVOWayPointRecord w{};
     const uint8_t head4[4] = {0x00, 0xFF, 0x00, 0x60};
-    std::memcpy(w.Head4, head4, sizeof head4);
-    std::memset(w.Block18 + 6, 0xFF, 12);
+    std::copy(std::begin(head4), std::end(head4), w.Head4);
+    std::fill(w.Block18 + 6, std::end(w.Block18), 0xFF);
     w.ExtraFloat = kUnknownHeight;
     const uint8_t block8[8] = {0x20, 0x20, 0x20, 0x20, 0x00, 0x00, 0x00, 0x00};
-    std::memcpy(w.Block8, block8, sizeof block8);
+    std::copy(std::begin(block8), std::end(block8), w.Block8);
     return w;
 }

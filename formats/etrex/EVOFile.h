@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "core/ByteCursor.h"
 #include "core/FormatIds.h"
 #include "core/GPSFile.h"
+
+class ByteReader;
+class ByteSink;
 
 // Longest texts of the newline fields; in memory each has one more byte for its zero.
 constexpr size_t kEVONameLength = 31;
@@ -24,6 +27,10 @@ constexpr uint32_t kEVOMaxWaypoints = 99999;
 constexpr uint32_t kEVOMaxTracks = 999;
 
 constexpr size_t kEVOHeaderSize = 48;
+// Where the header keeps its three counts; a count the file cannot hold is reported there.
+constexpr uint64_t kEVOWaypointCountAt = 32;
+constexpr uint64_t kEVOTrackCountAt = 36;
+constexpr uint64_t kEVORouteCountAt = 40;
 
 // Waypoint: the 52 fixed bytes of the file, then its six texts.
 struct EVOWayPointRecord {
@@ -90,8 +97,9 @@ struct EVORouteRecord {
 class CEVOHeader {
 public:
     virtual ~CEVOHeader() = default;
-    int Read(const uint8_t*& cursor, uint32_t& remaining);
-    void Write(ByteWriter& out, uint32_t routesWritten) const;
+    // False when the file is shorter than a header.
+    bool Read(ByteReader& in);
+    void Write(ByteSink& out, uint32_t routesWritten) const;
 
     uint8_t Head32[32] = {};
     uint32_t Waypoints = 0;
@@ -100,11 +108,14 @@ public:
     uint8_t Tail4[4] = {};
 };
 
+// The record parts read count records (the header's count at countAt) and refuse the
+// file through report when they cannot.
 class CEVOWayPoint {
 public:
     virtual ~CEVOWayPoint() = default;
     int32_t Count() const { return static_cast<int32_t>(records.size()); }
-    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
+    bool Read(ByteReader& in, uint32_t count, uint64_t countAt, ParseReport& report);
+    void Write(ByteSink& out) const;
 
     std::vector<EVOWayPointRecord> records;
 };
@@ -113,16 +124,18 @@ class CEVOTrack {
 public:
     virtual ~CEVOTrack() = default;
     int32_t Count() const { return static_cast<int32_t>(records.size()); }
-    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
+    bool Read(ByteReader& in, uint32_t count, uint64_t countAt, ParseReport& report);
+    void Write(ByteSink& out) const;
 
     std::vector<EVOTrackRecord> records;
 };
 
+// Routes are read but never written.
 class CEVORoute {
 public:
     virtual ~CEVORoute() = default;
     int32_t Count() const { return static_cast<int32_t>(records.size()); }
-    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
+    bool Read(ByteReader& in, uint32_t count, uint64_t countAt, ParseReport& report);
 
     std::vector<EVORouteRecord> records;
 };
@@ -135,7 +148,11 @@ public:
     std::unique_ptr<CGPSFile> CreateNew() const override;
     std::string GetExtension() const override;
     std::string GetDescription() const override;
-    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
+    // An EVO file has no signature: a whole header with counts an EVO file may hold
+    // makes it one. Bytes after the last record are left out and reported.
+    std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const override;
+    // The header (counting no routes), the waypoints and the tracks.
+    bool Serialize(ByteSink& out) const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
     int GetWayPoints(GPSWayPointInfo* records) const override;
@@ -145,7 +162,6 @@ public:
     int32_t GetRouteCount() const override;
     int ImportFrom(const CGPSFile& source) override;
     int CanImportFrom(const CGPSFile& source) const override;
-    int Save(const std::string& path) const override;
     int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) override;
 
     // What a single-waypoint import leaves: that one waypoint and no tracks, as an
@@ -158,8 +174,5 @@ public:
     CEVORoute routes;
 };
 
-// Decoding of one EVO file image; the object is left partly filled on failure.
-// recognised becomes 1 once the header was taken.
-int ReadEVOImage(const uint8_t* data, uint32_t size, CEVOFile& file, int& recognised);
 // A waypoint as an import makes it: zeroed, with the fixed values the device expects.
 EVOWayPointRecord NewImportedEVOWayPoint();

@@ -1,9 +1,5 @@
 // The inspection trees of EVO and WTR objects: every field, the uninterpreted ones
 // as dumps under "???".
-#include <cmath>
-#include <climits>
-#include <cstring>
-
 #include "core/SymbolTables.h"
 #include "core/TextFields.h"
 #include "core/TreeLines.h"
@@ -28,9 +24,7 @@ TreeItem AddEtrexIcon(ITreeView& tree, TreeItem parent, uint16_t icon) {
 
 TreeItem AddWayPointTitle(ITreeView& tree, TreeItem parent, const char* name, size_t nameSize, float height) {
     std::string text = FieldText(name, nameSize);
-    uint32_t bits;
-    std::memcpy(&bits, &height, sizeof bits);
-    if (IsUnknownHeightBits(bits)) {
+    if (IsUnknownHeight(height)) {
         return AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint (%s, ???m)", text.c_str());
     }
     return AddFormattedLine(tree, parent, kShortLineBuffer, "WayPoint (%s, %dm)", text.c_str(), WholeMetres(height));

@@ -1,95 +1,157 @@
 #include "formats/etrex/WTRFile.h"
 
-#include <cstring>
 #include <new>
 
+#include "core/ByteReader.h"
+#include "core/ByteSink.h"
 #include "core/TextFields.h"
 #include "formats/convert/ConversionTable.h"
 
 namespace {
 
-int ReadPrefix(const uint8_t*& c, uint32_t& r, uint8_t (&prefix)[etrex::kPrefixSize],
-               const uint8_t (&id)[etrex::kPrefixIdSize]) {
-    if (!etrex::IsAtPrefix(c, r, id) || r < etrex::kPrefixSize) return 0;
-    return ReadBytes(c, r, prefix, etrex::kPrefixSize);
+// Records are fixed in size: each is taken whole (ReadSub) or not at all, so the
+// field reads from its own reader cannot fail.
+
+// A part or record marker whose identifying bytes must stand here; record is what
+// the marker opens, for the reason.
+bool ReadMarker(ByteReader& in, uint8_t (&prefix)[etrex::kPrefixSize], const uint8_t (&id)[etrex::kPrefixIdSize],
+                RecordKind record, ParseReport& report) {
+    uint64_t at = in.Offset();
+    if (in.Remaining() < etrex::kPrefixSize) return report.Refuse(ProblemKind::Truncated, record, at);
+    if (!etrex::IsAtPrefix(in, id)) return report.Refuse(ProblemKind::BadValue, record, at);
+    return in.ReadBytes(prefix, etrex::kPrefixSize);
 }
 
-int ReadWayPointRecord(const uint8_t*& c, uint32_t& r, WTRWayPointRecord& w) {
-    return etrex::ReadFixedText(c, r, w.Name, sizeof w.Name) && ReadI32(c, r, w.Latitude) &&
-           ReadI32(c, r, w.Longitude) && ReadF32(c, r, w.Height) && ReadBytes(c, r, w.Block8, sizeof w.Block8) &&
-           ReadU16(c, r, w.Icon) && ReadBytes(c, r, w.Block22, sizeof w.Block22);
+void ReadWayPointRecord(ByteReader& record, WTRWayPointRecord& w) {
+    etrex::ReadFixedText(record, w.Name, sizeof w.Name);
+    record.ReadI32(w.Latitude);
+    record.ReadI32(w.Longitude);
+    record.ReadF32(w.Height);
+    record.ReadBytes(w.Block8, sizeof w.Block8);
+    record.ReadU16(w.Icon);
+    record.ReadBytes(w.Block22, sizeof w.Block22);
 }
 
-void WriteWayPointRecord(ByteWriter& out, const WTRWayPointRecord& w) {
+void WriteWayPointRecord(ByteSink& out, const WTRWayPointRecord& w) {
     out.raw(w.Name, sizeof w.Name).i32(w.Latitude).i32(w.Longitude).f32(w.Height);
     out.raw(w.Block8, sizeof w.Block8).u16(w.Icon).raw(w.Block22, sizeof w.Block22);
 }
 
-int ReadTrackHead(const uint8_t*& c, uint32_t& r, WTRTrackRecord& track) {
-    return ReadU8(c, r, track.ShowOnGPS) && ReadU8(c, r, track.Flag2) &&
-           etrex::ReadFixedText(c, r, track.Name, sizeof track.Name);
+void ReadTrackHead(ByteReader& head, WTRTrackRecord& track) {
+    head.ReadU8(track.ShowOnGPS);
+    head.ReadU8(track.Flag2);
+    etrex::ReadFixedText(head, track.Name, sizeof track.Name);
 }
 
-int ReadTrackPoint(const uint8_t*& c, uint32_t& r, WTRTrackPoint& p) {
-    return ReadI32(c, r, p.Latitude) && ReadI32(c, r, p.Longitude) && ReadU32(c, r, p.Time) &&
-           ReadF32(c, r, p.Height) && ReadF32(c, r, p.Depth) && ReadU8(c, r, p.NewSegment);
+void WriteTrackHead(ByteSink& out, const WTRTrackRecord& track) {
+    out.u8(track.ShowOnGPS).u8(track.Flag2).raw(track.Name, sizeof track.Name);
 }
 
-void WriteTrackPoint(ByteWriter& out, const WTRTrackPoint& p) {
+void ReadTrackPoint(ByteReader& record, WTRTrackPoint& p) {
+    record.ReadI32(p.Latitude);
+    record.ReadI32(p.Longitude);
+    record.ReadU32(p.Time);
+    record.ReadF32(p.Height);
+    record.ReadF32(p.Depth);
+    record.ReadU8(p.NewSegment);
+}
+
+void WriteTrackPoint(ByteSink& out, const WTRTrackPoint& p) {
     out.i32(p.Latitude).i32(p.Longitude).u32(p.Time).f32(p.Height).f32(p.Depth).u8(p.NewSegment);
 }
 
-int ReadRoutePoint(const uint8_t*& c, uint32_t& r, WTRRoutePoint& p) {
-    return ReadBytes(c, r, p.Head4, sizeof p.Head4) && ReadU16(c, r, p.Icon) &&
-           ReadBytes(c, r, p.Block18, sizeof p.Block18) && ReadI32(c, r, p.Latitude) &&
-           ReadI32(c, r, p.Longitude) && ReadF32(c, r, p.Height) && ReadBytes(c, r, p.Block12, sizeof p.Block12) &&
-           etrex::ReadFixedText(c, r, p.Name, sizeof p.Name);
-}
-
-int ReadWayPointPart(const uint8_t*& c, uint32_t& r, CWTRWayPoint& part) {
-    if (!ReadPrefix(c, r, part.Prefix, etrex::kWayPointPartId)) return 0;
-    while (!etrex::IsAtPrefix(c, r, etrex::kTrackPartId)) {
-        WTRWayPointRecord record{};
-        if (!ReadWayPointRecord(c, r, record)) return 0;
-        part.records.push_back(record);
-    }
-    return 1;
-}
-
-int ReadTrackPart(const uint8_t*& c, uint32_t& r, CWTRTrack& part) {
-    if (!ReadPrefix(c, r, part.Prefix, etrex::kTrackPartId)) return 0;
-    while (!etrex::IsAtPrefix(c, r, etrex::kRoutePartId)) {
-        if (!ReadPrefix(c, r, part.TrackPrefix, etrex::kRecordHeaderId)) return 0;
-        part.records.emplace_back();
-        WTRTrackRecord& track = part.records.back();
-        if (!ReadTrackHead(c, r, track)) return 0;
-        while (!etrex::IsAtPrefix(c, r, etrex::kRoutePartId) && !etrex::IsAtPrefix(c, r, etrex::kRecordHeaderId)) {
-            WTRTrackPoint point{};
-            if (!ReadTrackPoint(c, r, point)) return 0;
-            track.Points.push_back(point);
-        }
-    }
-    return 1;
-}
-
-int ReadRoutePart(const uint8_t*& c, uint32_t& r, CWTRRoute& part) {
-    if (!ReadPrefix(c, r, part.Prefix, etrex::kRoutePartId)) return 0;
-    // Fewer bytes than a prefix after the last route are padding and are ignored.
-    while (r >= etrex::kPrefixSize) {
-        if (!ReadPrefix(c, r, part.RoutePrefix, etrex::kRecordHeaderId)) return 0;
-        part.records.emplace_back();
-        WTRRouteRecord& route = part.records.back();
-        if (!etrex::ReadFixedText(c, r, route.Name, sizeof route.Name)) return 0;
-        while (r > 0 && !etrex::IsAtPrefix(c, r, etrex::kRecordHeaderId)) {
-            WTRRoutePoint point{};
-            if (!ReadRoutePoint(c, r, point)) return 0;
-            route.Points.push_back(point);
-        }
-    }
-    return 1;
+void ReadRoutePoint(ByteReader& record, WTRRoutePoint& p) {
+    record.ReadBytes(p.Head4, sizeof p.Head4);
+    record.ReadU16(p.Icon);
+    record.ReadBytes(p.Block18, sizeof p.Block18);
+    record.ReadI32(p.Latitude);
+    record.ReadI32(p.Longitude);
+    record.ReadF32(p.Height);
+    record.ReadBytes(p.Block12, sizeof p.Block12);
+    etrex::ReadFixedText(record, p.Name, sizeof p.Name);
 }
 
 }  // namespace
+
+bool CWTRWayPoint::Read(ByteReader& in) {
+    records.clear();
+    if (!etrex::IsAtPrefix(in, etrex::kWayPointPartId) || !in.ReadBytes(Prefix, sizeof Prefix)) return false;
+    while (!etrex::IsAtPrefix(in, etrex::kTrackPartId)) {
+        ByteReader record;
+        if (!in.ReadSub(kWTRWayPointSize, record)) return false;
+        ReadWayPointRecord(record, records.emplace_back());
+    }
+    return true;
+}
+
+void CWTRWayPoint::Write(ByteSink& out) const {
+    out.raw(Prefix, sizeof Prefix);
+    for (const WTRWayPointRecord& w : records) WriteWayPointRecord(out, w);
+}
+
+bool CWTRTrack::Read(ByteReader& in, ParseReport& report) {
+    records.clear();
+    if (!ReadMarker(in, Prefix, etrex::kTrackPartId, RecordKind::Track, report)) return false;
+    // A file that ends where a track, a point or the route part may begin lacks
+    // its route part.
+    while (!etrex::IsAtPrefix(in, etrex::kRoutePartId)) {
+        uint64_t at = in.Offset();
+        if (in.AtEnd()) return report.Refuse(ProblemKind::Truncated, RecordKind::Route, at);
+        if (!ReadMarker(in, TrackPrefix, etrex::kRecordHeaderId, RecordKind::Track, report)) return false;
+        WTRTrackRecord& track = records.emplace_back();
+        ByteReader head;
+        if (!in.ReadSub(kWTRTrackHeadSize, head)) return report.Refuse(ProblemKind::Truncated, RecordKind::Track, at);
+        ReadTrackHead(head, track);
+        while (!etrex::IsAtPrefix(in, etrex::kRoutePartId) && !etrex::IsAtPrefix(in, etrex::kRecordHeaderId)) {
+            uint64_t pointAt = in.Offset();
+            if (in.AtEnd()) return report.Refuse(ProblemKind::Truncated, RecordKind::Route, pointAt);
+            ByteReader point;
+            if (!in.ReadSub(kWTRTrackPointSize, point)) {
+                return report.Refuse(ProblemKind::Truncated, RecordKind::TrackPoint, pointAt);
+            }
+            ReadTrackPoint(point, track.Points.emplace_back());
+        }
+    }
+    return true;
+}
+
+void CWTRTrack::Write(ByteSink& out) const {
+    out.raw(Prefix, sizeof Prefix);
+    for (const WTRTrackRecord& track : records) {
+        out.raw(TrackPrefix, sizeof TrackPrefix);
+        WriteTrackHead(out, track);
+        for (const WTRTrackPoint& point : track.Points) WriteTrackPoint(out, point);
+    }
+}
+
+bool CWTRRoute::Read(ByteReader& in, ParseReport& report) {
+    records.clear();
+    if (!ReadMarker(in, Prefix, etrex::kRoutePartId, RecordKind::Route, report)) return false;
+    // Fewer bytes than a prefix after the last route are padding and are ignored.
+    while (in.Remaining() >= etrex::kPrefixSize) {
+        uint64_t at = in.Offset();
+        if (!ReadMarker(in, RoutePrefix, etrex::kRecordHeaderId, RecordKind::Route, report)) return false;
+        WTRRouteRecord& route = records.emplace_back();
+        if (!etrex::ReadFixedText(in, route.Name, sizeof route.Name)) {
+            return report.Refuse(ProblemKind::Truncated, RecordKind::Route, at);
+        }
+        while (!in.AtEnd() && !etrex::IsAtPrefix(in, etrex::kRecordHeaderId)) {
+            uint64_t pointAt = in.Offset();
+            ByteReader point;
+            if (!in.ReadSub(kWTRRoutePointSize, point)) {
+                return report.Refuse(ProblemKind::Truncated, RecordKind::RoutePoint, pointAt);
+            }
+            ReadRoutePoint(point, route.Points.emplace_back());
+        }
+    }
+    return true;
+}
+
+void CWTRRoute::WriteEmpty(ByteSink& out) const {
+    uint8_t prefix[etrex::kPrefixSize];
+    etrex::MakePrefix(prefix, etrex::kRoutePartId);
+    out.raw(prefix, sizeof prefix);
+}
 
 CWTRFile::~CWTRFile() = default;
 
@@ -100,26 +162,21 @@ std::unique_ptr<CGPSFile> CWTRFile::CreateNew() const {
 std::string CWTRFile::GetExtension() const { return "wtr"; }
 std::string CWTRFile::GetDescription() const { return "Garmin eTrex LegendT WTR 檔"; }
 
-int ReadWTRImage(const uint8_t* data, uint32_t size, CWTRFile& file, int& recognised) {
-    const uint8_t* cursor = data;
-    uint32_t remaining = size;
-    // Only a readable waypoint part makes the bytes a WTR file: the part prefix
-    // alone is five bytes that other files could begin with by chance.
-    if (!ReadWayPointPart(cursor, remaining, file.wayPoints)) return 0;
-    recognised = 1;
-    return ReadTrackPart(cursor, remaining, file.tracks) && ReadRoutePart(cursor, remaining, file.routes);
+std::unique_ptr<CGPSFile> CWTRFile::Parse(std::span<const uint8_t> bytes, ParseReport& report) const {
+    ByteReader in(bytes);
+    auto file = std::make_unique<CWTRFile>();
+    // The part prefix alone is five bytes that other files could begin with by chance.
+    if (!file->wayPoints.Read(in)) return nullptr;
+    report.recognised = true;
+    if (!file->tracks.Read(in, report) || !file->routes.Read(in, report)) return nullptr;
+    return file;
 }
 
-std::unique_ptr<CGPSFile> CWTRFile::Load(const std::string& path, int& recognised) const {
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data)) return nullptr;
-    try {
-        auto file = std::make_unique<CWTRFile>();
-        if (!ReadWTRImage(data.data(), static_cast<uint32_t>(data.size()), *file, recognised)) return nullptr;
-        return file;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+bool CWTRFile::Serialize(ByteSink& out) const {
+    wayPoints.Write(out);
+    tracks.Write(out);
+    routes.WriteEmpty(out);
+    return !out.Failed();
 }
 
 int32_t CWTRFile::GetWayPointCount() const { return wayPoints.Count(); }
@@ -159,32 +216,3 @@ int32_t CWTRFile::GetRouteCount() const { return routes.Count(); }
 
 int CWTRFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }
 int CWTRFile::ImportFrom(const CGPSFile& source) { return ImportByTable(*this, source); }
-
-int CWTRFile::Save(const std::string& path) const {
-    etrex::DeviceFileWriter writer(path);
-    if (!writer.Open()) return 0;
-    try {
-        ByteWriter& out = writer.Out();
-        out.raw(wayPoints.Prefix, sizeof wayPoints.Prefix);
-        for (const WTRWayPointRecord& w : wayPoints.records) {
-            WriteWayPointRecord(out, w);
-            if (!writer.FlushIfLarge()) return writer.Fail();
-        }
-        out.raw(tracks.Prefix, sizeof tracks.Prefix);
-        for (const WTRTrackRecord& track : tracks.records) {
-            out.raw(tracks.TrackPrefix, sizeof tracks.TrackPrefix);
-            out.u8(track.ShowOnGPS).u8(track.Flag2).raw(track.Name, sizeof track.Name);
-            for (const WTRTrackPoint& point : track.Points) {
-                WriteTrackPoint(out, point);
-                if (!writer.FlushIfLarge()) return writer.Fail();
-            }
-        }
-        // Routes are never written, only the empty route part that ends the file.
-        uint8_t routePart[etrex::kPrefixSize];
-        etrex::MakePrefix(routePart, etrex::kRoutePartId);
-        out.raw(routePart, sizeof routePart);
-    } catch (const std::bad_alloc&) {
-        return writer.Fail();
-    }
-    return writer.Finish();
-}

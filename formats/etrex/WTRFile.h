@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,19 +64,27 @@ struct WTRRouteRecord {
     std::vector<WTRRoutePoint> Points;
 };
 
+// The waypoint part: its prefix, then records up to the track part's prefix. Its
+// reading decides whether the bytes are a WTR file at all, so it gives no reasons.
 class CWTRWayPoint {
 public:
     virtual ~CWTRWayPoint() = default;
     int32_t Count() const { return static_cast<int32_t>(records.size()); }
+    bool Read(ByteReader& in);
+    void Write(ByteSink& out) const;
 
     std::vector<WTRWayPointRecord> records;
     uint8_t Prefix[etrex::kPrefixSize] = {};
 };
 
+// The track part: its prefix, then tracks (a record header, the head, the points)
+// up to the route part's prefix.
 class CWTRTrack {
 public:
     virtual ~CWTRTrack() = default;
     int32_t Count() const { return static_cast<int32_t>(records.size()); }
+    bool Read(ByteReader& in, ParseReport& report);
+    void Write(ByteSink& out) const;
 
     std::vector<WTRTrackRecord> records;
     uint8_t Prefix[etrex::kPrefixSize] = {};
@@ -83,10 +92,15 @@ public:
     uint8_t TrackPrefix[etrex::kPrefixSize] = {};
 };
 
+// The route part: its prefix, then routes (a record header, the name, the points)
+// to the end of the file. Routes are read but never written.
 class CWTRRoute {
 public:
     virtual ~CWTRRoute() = default;
     int32_t Count() const { return static_cast<int32_t>(records.size()); }
+    bool Read(ByteReader& in, ParseReport& report);
+    // The prefix of an empty route part, as this program writes it.
+    void WriteEmpty(ByteSink& out) const;
 
     std::vector<WTRRouteRecord> records;
     uint8_t Prefix[etrex::kPrefixSize] = {};
@@ -101,7 +115,12 @@ public:
     std::unique_ptr<CGPSFile> CreateNew() const override;
     std::string GetExtension() const override;
     std::string GetDescription() const override;
-    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
+    // Only a readable waypoint part (its prefix, whole records, then the track part's
+    // prefix) makes the bytes a WTR file. Fewer than 16 bytes after the route part's
+    // prefix are padding and are ignored.
+    std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const override;
+    // The three parts; the route part is written empty.
+    bool Serialize(ByteSink& out) const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
     int GetWayPoints(GPSWayPointInfo* records) const override;
@@ -111,13 +130,8 @@ public:
     int32_t GetRouteCount() const override;
     int ImportFrom(const CGPSFile& source) override;
     int CanImportFrom(const CGPSFile& source) const override;
-    int Save(const std::string& path) const override;
 
     CWTRWayPoint wayPoints;
     CWTRTrack tracks;
     CWTRRoute routes;
 };
-
-// Decoding of one WTR file image; the object is left partly filled on failure.
-// recognised becomes 1 once the waypoint part was read.
-int ReadWTRImage(const uint8_t* data, uint32_t size, CWTRFile& file, int& recognised);

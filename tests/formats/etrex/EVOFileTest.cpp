@@ -14,8 +14,8 @@ namespace {
 
 const CEVOFile kPrototype;
 
-std::unique_ptr<CEVOFile> LoadEvo(const std::vector<uint8_t>& bytes, int& recognised) {
-    return LoadAs<CEVOFile>(kPrototype, bytes, "evo", recognised);
+std::unique_ptr<CEVOFile> ParseEvo(const std::vector<uint8_t>& bytes, ParseReport& report) {
+    return ParseAs<CEVOFile>(bytes, report);
 }
 
 std::string Text(const char* field, size_t size) { return FieldText(field, size); }
@@ -27,46 +27,46 @@ std::vector<uint8_t> DropLast(const std::vector<uint8_t>& bytes, size_t count) {
     return FirstBytes(bytes, bytes.size() - count);
 }
 
-TEST(EVOLoad, FileOfOnlyTheHeaderIsEmpty) {
-    int recognised = 0;
-    auto file = LoadEvo(EvoHeader(0, 0, 0), recognised);
+TEST(EVOParse, FileOfOnlyTheHeaderIsEmpty) {
+    ParseReport report;
+    auto file = ParseEvo(EvoHeader(0, 0, 0), report);
     ASSERT_TRUE(file);
-    EXPECT_EQ(recognised, 1);
+    EXPECT_TRUE(report.recognised);
     EXPECT_EQ(file->GetWayPointCount(), 0);
     EXPECT_EQ(file->GetTrackCount(), 0);
     EXPECT_EQ(file->GetRouteCount(), 0);
     EXPECT_EQ(file->GetTrackPointCount(), 0);
 }
 
-TEST(EVOLoad, HeaderCountsDecideWhetherTheFileIsAnEVOFile) {
+TEST(EVOParse, HeaderCountsDecideWhetherTheFileIsAnEVOFile) {
     struct Case {
         const char* name;
         uint32_t waypoints, tracks, routes;
-        int recognised;
+        bool recognised;
     };
     const Case cases[] = {
-        {"largest_counts_taken", 99999, 999, 0, 1},
-        {"too_many_waypoints", 100000, 0, 0, 0},
-        {"too_many_tracks", 0, 1000, 0, 0},
-        {"routes_not_limited", 0, 0, 0xFFFFFFFF, 1},
+        {"largest_counts_taken", 99999, 999, 0, true},
+        {"too_many_waypoints", 100000, 0, 0, false},
+        {"too_many_tracks", 0, 1000, 0, false},
+        {"routes_not_limited", 0, 0, 0xFFFFFFFF, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int recognised = 0;
+        ParseReport report;
         // No records follow, so every accepted header still fails on its records.
-        EXPECT_FALSE(LoadEvo(EvoHeader(c.waypoints, c.tracks, c.routes), recognised));
-        EXPECT_EQ(recognised, c.recognised);
+        EXPECT_FALSE(ParseEvo(EvoHeader(c.waypoints, c.tracks, c.routes), report));
+        EXPECT_EQ(report.recognised, c.recognised);
     }
-    int recognised = 0;
+    ParseReport report;
     std::vector<uint8_t> short_header = EvoHeader(0, 0, 0);
     short_header.pop_back();
-    EXPECT_FALSE(LoadEvo(short_header, recognised));
-    EXPECT_EQ(recognised, 0);
+    EXPECT_FALSE(ParseEvo(short_header, report));
+    EXPECT_FALSE(report.recognised);
 }
 
-TEST(EVOLoad, ReadsEveryFieldOfTheSample) {
-    int recognised = 0;
-    auto file = LoadEvo(SampleEvo(), recognised);
+TEST(EVOParse, ReadsEveryFieldOfTheSample) {
+    ParseReport report;
+    auto file = ParseEvo(SampleEvo(), report);
     ASSERT_TRUE(file);
     ASSERT_EQ(file->wayPoints.records.size(), 2u);
     const EVOWayPointRecord& w = file->wayPoints.records[0];
@@ -110,7 +110,7 @@ TEST(EVOLoad, ReadsEveryFieldOfTheSample) {
     EXPECT_EQ(route.Points[1].Block12[11], 0x12);
 }
 
-TEST(EVOLoad, NewlineTextsKeepAtMost31Bytes) {
+TEST(EVOParse, NewlineTextsKeepAtMost31Bytes) {
     const std::string name31(31, 'N');
     struct Case {
         const char* name;
@@ -130,8 +130,8 @@ TEST(EVOLoad, NewlineTextsKeepAtMost31Bytes) {
         EvoWpt w;
         w.name = c.fileName;
         w.description = "house";
-        int recognised = 0;
-        auto file = LoadEvo(EvoHeader(1, 0, 0).raw(EvoWayPoint(w)), recognised);
+        ParseReport report;
+        auto file = ParseEvo(EvoHeader(1, 0, 0).raw(EvoWayPoint(w)), report);
         ASSERT_TRUE(file);
         const EVOWayPointRecord& r = file->wayPoints.records[0];
         EXPECT_EQ(Text(r.Name, sizeof r.Name), c.wantName);
@@ -140,7 +140,7 @@ TEST(EVOLoad, NewlineTextsKeepAtMost31Bytes) {
     }
 }
 
-TEST(EVOLoad, RoutePointsAreLinkedByTwentyBytes) {
+TEST(EVOParse, RoutePointsAreLinkedByTwentyBytes) {
     struct Case {
         const char* name;
         int points;
@@ -152,8 +152,8 @@ TEST(EVOLoad, RoutePointsAreLinkedByTwentyBytes) {
             if (i > 0) bytes.fill(static_cast<uint8_t>(0xA0 + i), 20);
             bytes.raw(EvoRoutePoint("P" + std::to_string(i), 18, i));
         }
-        int recognised = 0;
-        auto file = LoadEvo(bytes, recognised);
+        ParseReport report;
+        auto file = ParseEvo(bytes, report);
         ASSERT_TRUE(file);
         const EVORouteRecord& route = file->routes.records.at(0);
         ASSERT_EQ(route.Points.size(), static_cast<size_t>(c.points));
@@ -163,34 +163,135 @@ TEST(EVOLoad, RoutePointsAreLinkedByTwentyBytes) {
         // Without its last byte the last point is incomplete.
         std::vector<uint8_t> cut = bytes;
         cut.pop_back();
-        EXPECT_FALSE(LoadEvo(cut, recognised));
-        EXPECT_EQ(recognised, 1);
+        ParseReport cutReport;
+        EXPECT_FALSE(ParseEvo(cut, cutReport));
+        EXPECT_TRUE(cutReport.recognised);
     }
 }
 
-TEST(EVOLoad, DamageAfterTheHeaderIsRecognisedButRefused) {
-    EvoWpt w;
+// A route point whose texts take all the room they may: 52 fixed bytes and 80 of texts.
+Bytes LongestRoutePoint() {
+    Bytes b = Bytes().fill(0x04, 4).u16(18).fill(0x18, 18).i32(1).i32(2).f32(0.0f).f32(0.0f).fill(0x12, 12);
+    b.raw(std::string(15, 'R')).u8('\n').raw(std::string(31, 'D')).u8('\n');
+    for (int i = 0; i < 4; ++i) b.raw(std::string(7, 't')).u8('\n');
+    return b;
+}
+
+// Once the header is taken every damage is a refusal of an EVO file, saying what is
+// wrong and where. Records are counted, so most cuts show as a count the bytes left
+// cannot hold, before anything is allocated for it.
+TEST(EVOParse, DamagedFilesSayWhatAndWhere) {
+    EvoWpt w;  // 52 fixed bytes and 15 of texts
+    const size_t wayPointSize = EvoWayPoint(w).size();
+    const uint64_t routePointAt = kEVOHeaderSize + 21 + 2 + 4;
+    const size_t longest = LongestRoutePoint().size();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        ProblemKind kind;
+        RecordKind record;
+        uint64_t offset;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"waypoint_cut_in_its_fixed_part", FirstBytes(EvoHeader(1, 0, 0).raw(EvoWayPoint(w)), 48 + 30),
+         ProblemKind::CountPastEnd, RecordKind::WayPoint, kEVOWaypointCountAt, 1},
+        {"fewer_waypoints_than_counted", EvoHeader(2, 0, 0).raw(EvoWayPoint(w)), ProblemKind::CountPastEnd,
+         RecordKind::WayPoint, kEVOWaypointCountAt, 2},
+        // Long enough for two waypoints of empty texts, but the second one is cut.
+        {"second_waypoint_truncated", FirstBytes(EvoHeader(2, 0, 0).raw(EvoWayPoint(w)).raw(EvoWayPoint(w)), 48 + 116),
+         ProblemKind::Truncated, RecordKind::WayPoint, 48 + wayPointSize, 0},
+        {"waypoint_text_without_newline", DropLast(EvoHeader(1, 0, 0).raw(EvoWayPoint(w)), 1),
+         ProblemKind::TextWithoutEnd, RecordKind::WayPoint, 48, 0},
+        {"track_count_past_end", EvoHeader(0, 999, 0).raw(EvoTrackHead("T", 0)), ProblemKind::CountPastEnd,
+         RecordKind::Track, kEVOTrackCountAt, 999},
+        {"track_name_without_newline", EvoHeader(0, 1, 0).u16(0).raw("NAMEXY"), ProblemKind::TextWithoutEnd,
+         RecordKind::Track, 48, 0},
+        {"track_point_missing", EvoHeader(0, 1, 0).raw(EvoTrackHead("T", 2)).raw(EvoTrackPoint({})),
+         ProblemKind::CountPastEnd, RecordKind::TrackPoint, 48 + 2 + 2, 2},
+        {"route_count_past_end", EvoHeader(0, 0, 0xFFFFFFFF).raw(EvoRouteHead("R", 0)), ProblemKind::CountPastEnd,
+         RecordKind::Route, kEVORouteCountAt, 0xFFFFFFFF},
+        {"route_name_without_newline", EvoHeader(0, 0, 1).fill(0x21, 21).raw("ROUTENAME"),
+         ProblemKind::TextWithoutEnd, RecordKind::Route, 48, 0},
+        {"route_link_missing", EvoHeader(0, 0, 1).raw(EvoRouteHead("R", 2)).raw(EvoRoutePoint("A", 1, 1)),
+         ProblemKind::CountPastEnd, RecordKind::RoutePoint, 48 + 21 + 2, 2},
+        // Room for two points of empty texts and a link, yet the link is cut.
+        {"route_link_truncated", EvoHeader(0, 0, 1).raw(EvoRouteHead("R", 2)).raw(LongestRoutePoint()).fill(0x20, 10),
+         ProblemKind::Truncated, RecordKind::RoutePoint, routePointAt, 0},
+        {"second_route_point_truncated",
+         FirstBytes(EvoHeader(0, 0, 1).raw(EvoRouteHead("R", 2)).raw(LongestRoutePoint()).fill(0x20, 20)
+                        .raw(EvoRoutePoint("B", 1, 1)),
+                    routePointAt + longest + 20 + 40),
+         ProblemKind::Truncated, RecordKind::RoutePoint, routePointAt + longest + 20, 0},
+        {"route_point_text_without_newline",
+         DropLast(EvoHeader(0, 0, 1).raw(EvoRouteHead("R", 1)).raw(EvoRoutePoint("P", 1, 1)), 1),
+         ProblemKind::TextWithoutEnd, RecordKind::RoutePoint, routePointAt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParseReport report;
+        EXPECT_FALSE(ParseEvo(c.bytes, report));
+        EXPECT_TRUE(report.recognised);
+        EXPECT_EQ(report.refusal.kind, c.kind);
+        EXPECT_EQ(report.refusal.record, c.record);
+        EXPECT_EQ(report.refusal.offset, c.offset);
+        EXPECT_EQ(report.refusal.value, c.value);
+    }
+}
+
+// Without a signature, only a short file or counts no EVO file holds say that the
+// bytes are of another format; nothing is said to be wrong with them.
+TEST(EVOParse, FilesOfAnotherFormatAreNotRecognised) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"truncated_waypoint_fixed_part", FirstBytes(EvoHeader(1, 0, 0).raw(EvoWayPoint(w)), 48 + 30)},
-        {"waypoint_text_without_newline", DropLast(EvoHeader(1, 0, 0).raw(EvoWayPoint(w)), 1)},
-        {"truncated_track_point", EvoHeader(0, 1, 0).raw(EvoTrackHead("T", 2)).raw(EvoTrackPoint({}))},
-        {"track_name_without_newline", EvoHeader(0, 1, 0).u16(0).raw("NAME")},
-        {"missing_route_link", EvoHeader(0, 0, 1).raw(EvoRouteHead("R", 2)).raw(EvoRoutePoint("A", 1, 1))},
-        {"fewer_waypoints_than_counted", EvoHeader(2, 0, 0).raw(EvoWayPoint(w))},
+        {"shorter_than_a_header", Bytes().raw("MsRcf").u8(0).fill(0, 20)},
+        // A WTR file: the latitude of its first waypoint stands where EVO counts tracks.
+        {"wtr_file", SampleWtr()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int recognised = 0;
-        EXPECT_FALSE(LoadEvo(c.bytes, recognised));
-        EXPECT_EQ(recognised, 1);
+        ParseReport report;
+        EXPECT_FALSE(ParseEvo(c.bytes, report));
+        EXPECT_FALSE(report.recognised);
+        EXPECT_FALSE(report.refusal);
     }
 }
 
-TEST(EVOLoad, CountsTheFileCannotHoldAllocateNothingLarge) {
+TEST(EVOParse, BytesAfterTheLastRecordAreLeftOutAndCounted) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint64_t leftOutAt;  // 0: the whole file is read
+        uint64_t ignored;
+    };
+    const size_t sampleSize = SampleEvo().size();
+    const Case cases[] = {
+        {"whole_sample", SampleEvo(), 0, 0},
+        {"five_bytes_after_the_routes", Bytes(SampleEvo()).fill(0x55, 5), sampleSize, 5},
+        // A route the header does not count.
+        {"an_uncounted_route", Bytes(SampleEvoWithoutRoutes(0)).raw(EvoRouteHead("R", 0)),
+         SampleEvoWithoutRoutes(0).size(), 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParseReport report;
+        auto file = ParseEvo(c.bytes, report);
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(report.refusal);
+        EXPECT_EQ(report.ReadInPart(), c.leftOutAt != 0);
+        if (c.leftOutAt == 0) continue;
+        EXPECT_EQ(report.leftOut.kind, ProblemKind::TrailingBytes);
+        EXPECT_EQ(report.leftOut.record, RecordKind::File);
+        EXPECT_EQ(report.leftOut.offset, c.leftOutAt);
+        EXPECT_EQ(report.ignoredBytes, c.ignored);
+        EXPECT_EQ(file->GetRouteCount(), c.leftOutAt == sampleSize ? 1 : 0);
+    }
+}
+
+TEST(EVOParse, CountsTheFileCannotHoldAllocateNothingLarge) {
     struct Case {
         const char* name;
         Bytes bytes;
@@ -205,37 +306,39 @@ TEST(EVOLoad, CountsTheFileCannotHoldAllocateNothingLarge) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int recognised = 0;
+        ParseReport report;
         std::unique_ptr<CEVOFile> file;
         size_t largest = 0;
         {
             AllocationProbe probe;
-            file = LoadEvo(c.bytes, recognised);
+            file = ParseEvo(c.bytes, report);
             largest = probe.Largest();
         }
         EXPECT_FALSE(file);
-        EXPECT_EQ(recognised, 1);
+        EXPECT_TRUE(report.recognised);
         EXPECT_LT(largest, 64u * 1024u);
     }
 }
 
-TEST(EVOLoad, SurvivesEveryCutAndFlippedByte) {
+TEST(EVOParse, SurvivesEveryCutAndFlippedByte) {
     std::vector<uint8_t> sample = SampleEvo();
-    DamageReport report = ExerciseDamagedCopies(kPrototype, sample, "evo");
+    DamageReport damage = ExerciseDamagedCopies(kPrototype, sample, "evo");
     // Every part is counted, so no cut copy is complete.
-    EXPECT_EQ(report.truncationsLoaded, 0u);
-    EXPECT_GT(report.flipsLoaded, 0u);
+    EXPECT_EQ(damage.truncationsLoaded, 0u);
+    EXPECT_GT(damage.flipsLoaded, 0u);
     for (size_t length = 0; length < sample.size(); ++length) {
-        int recognised = 0;
+        ParseReport report;
         std::vector<uint8_t> cut(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(length));
-        LoadEvo(cut, recognised);
-        ASSERT_EQ(recognised, length >= kEVOHeaderSize ? 1 : 0) << "cut at " << length;
+        EXPECT_FALSE(ParseEvo(cut, report)) << "cut at " << length;
+        ASSERT_EQ(report.recognised, length >= kEVOHeaderSize) << "cut at " << length;
+        // Every refusal of a recognised file says why.
+        ASSERT_EQ(static_cast<bool>(report.refusal), report.recognised) << "cut at " << length;
     }
 }
 
 TEST(EVOSummaries, WayPointsAndTracksInFileOrder) {
-    int recognised = 0;
-    auto file = LoadEvo(SampleEvo(), recognised);
+    ParseReport report;
+    auto file = ParseEvo(SampleEvo(), report);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->GetWayPoints(nullptr), 0);
     EXPECT_EQ(file->GetTracks(nullptr), 0);
@@ -259,17 +362,20 @@ TEST(EVOSummaries, WayPointsAndTracksInFileOrder) {
 }
 
 TEST(EVOSave, WritesHeaderWaypointsAndTracksButNoRoutes) {
-    int recognised = 0;
-    auto file = LoadEvo(SampleEvo(), recognised);
+    auto file = ParseAs<CEVOFile>(SampleEvo());
     ASSERT_TRUE(file);
     // The route count is written as 0 since no route records follow.
     Bytes expected = SampleEvoWithoutRoutes(0);
-    std::vector<uint8_t> saved = SavedBytes(*file, "evo");
-    EXPECT_EQ(Hex(saved), Hex(expected));
-    auto again = LoadEvo(saved, recognised);
+    std::vector<uint8_t> written = Serialized(*file);
+    EXPECT_EQ(Hex(written), Hex(expected));
+    ParseReport report;
+    auto again = ParseEvo(written, report);
     ASSERT_TRUE(again);
+    EXPECT_FALSE(report.ReadInPart());
     EXPECT_EQ(again->GetRouteCount(), 0);
     EXPECT_EQ(again->GetTrackPointCount(), 4);
+    // Save writes the same bytes to a new file.
+    EXPECT_EQ(Hex(SavedBytes(*file, "evo")), Hex(expected));
 }
 
 TEST(EVOSave, TrackWithoutPointsIsHeadNameAndZeroCount) {
@@ -277,27 +383,35 @@ TEST(EVOSave, TrackWithoutPointsIsHeadNameAndZeroCount) {
     file.header.Tracks = 1;
     file.tracks.records.emplace_back();
     std::strcpy(file.tracks.records[0].Name, "EMPTY");
-    EXPECT_EQ(Hex(SavedBytes(file, "evo")), Hex(EvoHeader(0, 1, 0).u16(0).raw("EMPTY").u8('\n').u32(0)));
+    EXPECT_EQ(Hex(Serialized(file)), Hex(EvoHeader(0, 1, 0).u16(0).raw("EMPTY").u8('\n').u32(0)));
 }
 
 TEST(EVOSave, NewObjectWritesItsZeroHeader) {
     CEVOFile file;
-    EXPECT_EQ(SavedBytes(file, "evo"), std::vector<uint8_t>(48, 0));
+    EXPECT_EQ(Serialized(file), std::vector<uint8_t>(48, 0));
 }
 
-TEST(EVOSave, FailedWriteDeletesThePartialFile) {
-    int recognised = 0;
-    auto file = LoadEvo(SampleEvo(), recognised);
+TEST(EVOSave, FailedWriteLeavesNoFile) {
+    auto file = ParseAs<CEVOFile>(SampleEvo());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(FailedSaveLeavesNothing(*file, "partial.evo", 60));
+}
+
+// An existing file, held by another program or not, is neither replaced nor deleted.
+TEST(EVOSave, NeverReplacesAnExistingFile) {
+    auto file = ParseAs<CEVOFile>(SampleEvo());
     ASSERT_TRUE(file);
     TempDir dir;
-    EXPECT_TRUE(FailedSaveLeavesNoFile(*file, dir.File("partial.evo"), 60));
-    // A file that another program holds is neither written nor deleted.
+    std::string existing = dir.File("existing.evo");
+    WriteFile(existing, {1, 2, 3});
+    EXPECT_EQ(file->Save(existing), 0);
+    EXPECT_EQ(ReadFile(existing), (std::vector<uint8_t>{1, 2, 3}));
     std::string held = dir.File("held.evo");
-    WriteFile(held, {1, 2, 3});
+    WriteFile(held, {4, 5, 6});
     FileLock lock(held);
     ASSERT_TRUE(lock.Held());
     EXPECT_EQ(file->Save(held), 0);
-    EXPECT_EQ(ReadFile(held), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadFile(held), (std::vector<uint8_t>{4, 5, 6}));
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ namespace {
 std::string Text(const char* field, size_t size) { return FieldText(field, size); }
 
 std::unique_ptr<CWTRFile> SampleWtrObject() {
-    int recognised = 0;
-    return LoadAs<CWTRFile>(CWTRFile(), SampleWtr(), "wtr", recognised);
+    return ParseAs<CWTRFile>(SampleWtr());
 }
 
 struct MpsWpt {
@@ -134,8 +133,7 @@ TEST(EVOImport, FromWTRWritesTheKnownBytes) {
                          .raw(WtrTrackHead("T"))
                          .raw(WtrTrackPoint(WtrTrkPt{1, 2, 86400, FloatBits(kUnknownBits), 9.0f, 1}))
                          .raw(WtrPrefix(kRte));
-    int recognised = 0;
-    auto wtr = LoadAs<CWTRFile>(CWTRFile(), wtrBytes, "wtr", recognised);
+    auto wtr = ParseAs<CWTRFile>(wtrBytes);
     ASSERT_TRUE(wtr);
     CEVOFile evo;
     ASSERT_EQ(evo.ImportFrom(*wtr), 1);
@@ -145,7 +143,7 @@ TEST(EVOImport, FromWTRWritesTheKnownBytes) {
                          .raw(EvoHeader(1, 1, 0))
                          .raw(EvoWayPoint(home))
                          .raw(EvoTrack("T", {EvoTrkPt{1, 2, 86400, FloatBits(kUnknownBits), 9.0f, 1}}));
-    EXPECT_EQ(Hex(SavedBytes(evo, "evo")), Hex(expected));
+    EXPECT_EQ(Hex(Serialized(evo)), Hex(expected));
 }
 
 TEST(EVOImport, FromMPSTranslatesSymbols) {
@@ -212,8 +210,7 @@ TEST(EVOImport, LineBreaksInTextsBecomeSpaces) {
     CEVOFile evo;
     ASSERT_EQ(evo.ImportFrom(mps), 1);
     EXPECT_EQ(Text(evo.wayPoints.records.at(0).Description, 32), "1 Main St Harbor, ME");
-    int recognised = 0;
-    auto back = LoadAs<CEVOFile>(CEVOFile(), SavedBytes(evo, "evo"), "evo", recognised);
+    auto back = ParseAs<CEVOFile>(Serialized(evo));
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->wayPoints.records.size(), 2u);
     EXPECT_EQ(Text(back->wayPoints.records[0].Description, 32), "1 Main St Harbor, ME");
@@ -256,7 +253,7 @@ TEST(EVOImport, EmptySourceLeavesEmptyLists) {
     ASSERT_EQ(evo.ImportFrom(mps), 1);
     EXPECT_EQ(evo.header.Waypoints, 0u);
     EXPECT_EQ(evo.GetWayPointCount(), 0);
-    EXPECT_EQ(SavedBytes(evo, "evo"), std::vector<uint8_t>(48, 0));
+    EXPECT_EQ(Serialized(evo), std::vector<uint8_t>(48, 0));
 }
 
 TEST(EVOImport, HeaderCountsAreNotLimitedButOurLoadRefusesThem) {
@@ -265,9 +262,9 @@ TEST(EVOImport, HeaderCountsAreNotLimitedButOurLoadRefusesThem) {
     CEVOFile evo;
     ASSERT_EQ(evo.ImportFrom(mps), 1);
     EXPECT_EQ(evo.header.Tracks, 1000u);
-    int recognised = 0;
-    EXPECT_FALSE(LoadBytes(CEVOFile(), SavedBytes(evo, "evo"), "evo", recognised));
-    EXPECT_EQ(recognised, 0);
+    ParseReport report;
+    EXPECT_FALSE(ParseAs<CEVOFile>(Serialized(evo), report));
+    EXPECT_FALSE(report.recognised);
 }
 
 TEST(EVOImportWayPoints, MakesTheObjectHoldExactlyOneNamedWaypoint) {

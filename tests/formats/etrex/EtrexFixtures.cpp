@@ -1,25 +1,10 @@
 #include "EtrexFixtures.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <filesystem>
 
-#include <csignal>
-#include <cstring>
-
+#include "core/ByteSink.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
-
-float FloatBits(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-uint32_t BitsOf(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 Bytes EvoHeader(uint32_t waypoints, uint32_t tracks, uint32_t routes) {
     return Bytes().fill(0, 32).u32(waypoints).u32(tracks).u32(routes).fill(0, 4);
@@ -122,6 +107,12 @@ Bytes SampleWtr() {
         .raw(WtrRoutePoint("R1", 18, 100));
 }
 
+std::vector<uint8_t> Serialized(const CGPSFile& file) {
+    ByteSink out;
+    if (!file.Serialize(out)) return {};
+    return out.Take();
+}
+
 std::unique_ptr<CGPSFile> LoadBytes(const CGPSFile& prototype, const std::vector<uint8_t>& bytes,
                                     const std::string& extension, int& recognised) {
     TempDir dir;
@@ -138,17 +129,12 @@ std::vector<uint8_t> SavedBytes(const CGPSFile& file, const std::string& extensi
     return ReadFile(path);
 }
 
-bool FailedSaveLeavesNoFile(const CGPSFile& file, const std::string& path, uint64_t limit) {
-    pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-        setrlimit(RLIMIT_FSIZE, &small);
-        int saved = file.Save(path);
-        _exit(saved == 0 && !FileExists(path) ? 0 : 1);
+bool FailedSaveLeavesNothing(const CGPSFile& file, const std::string& name, uint64_t limit) {
+    TempDir dir;
+    int saved = 0;
+    {
+        FileSizeLimit small(static_cast<rlim_t>(limit));
+        saved = file.Save(dir.File(name));
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !FileExists(path);
+    return saved == 0 && std::filesystem::is_empty(dir.Path());
 }

@@ -1,6 +1,7 @@
-// Readable builders for EVO and WTR file images, and loading helpers.
+// Readable builders for EVO and WTR file images, and reading and writing helpers.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,13 +9,14 @@
 #include <vector>
 
 #include "core/GPSFile.h"
+#include "core/ParseReport.h"
 #include "support/Bytes.h"
 
-constexpr uint32_t kUnknownBits = 0x69045951;
-constexpr uint32_t kUnknownBitsAlt = 0x69030681;
+constexpr uint32_t kUnknownBits = kUnknownHeightBits;
+constexpr uint32_t kUnknownBitsAlt = kUnknownHeightBitsAlt;
 
-float FloatBits(uint32_t bits);
-uint32_t BitsOf(float value);
+inline float FloatBits(uint32_t bits) { return std::bit_cast<float>(bits); }
+inline uint32_t BitsOf(float value) { return std::bit_cast<uint32_t>(value); }
 
 // ---- EVO ----
 struct EvoWpt {
@@ -76,7 +78,22 @@ Bytes WtrRoutePoint(const std::string& name, uint16_t icon, int32_t latitude);
 // Two waypoints, two tracks (2 and 1 points), one route of one point.
 Bytes SampleWtr();
 
-// ---- loading ----
+// ---- reading and writing in memory ----
+// Parses bytes as a T, as a Load of a file holding them would.
+template <typename T>
+std::unique_ptr<T> ParseAs(const std::vector<uint8_t>& bytes, ParseReport& report) {
+    std::unique_ptr<CGPSFile> file = T().ParseBytes(bytes, report);
+    return std::unique_ptr<T>(static_cast<T*>(file.release()));
+}
+template <typename T>
+std::unique_ptr<T> ParseAs(const std::vector<uint8_t>& bytes) {
+    ParseReport report;
+    return ParseAs<T>(bytes, report);
+}
+// The bytes the object writes; empty when Serialize fails.
+std::vector<uint8_t> Serialized(const CGPSFile& file);
+
+// ---- through files, for the formats that are read and written only that way ----
 // Writes the bytes to a temporary file of the given extension and loads it.
 std::unique_ptr<CGPSFile> LoadBytes(const CGPSFile& prototype, const std::vector<uint8_t>& bytes,
                                     const std::string& extension, int& recognised);
@@ -88,7 +105,8 @@ std::unique_ptr<T> LoadAs(const CGPSFile& prototype, const std::vector<uint8_t>&
 }
 // Saves to a temporary file and returns its bytes (empty when the save failed).
 std::vector<uint8_t> SavedBytes(const CGPSFile& file, const std::string& extension);
-// Saves in a child process whose file size limit lets only the first limit bytes
-// through, so that the write fails halfway; true when Save returned 0 and no file
-// is left at path.
-bool FailedSaveLeavesNoFile(const CGPSFile& file, const std::string& path, uint64_t limit);
+
+// Saves into an empty folder with the file size limit at limit bytes, so that the
+// write fails halfway; true when Save returned 0 and the folder is still empty
+// (neither the output nor a temporary file is left).
+bool FailedSaveLeavesNothing(const CGPSFile& file, const std::string& name, uint64_t limit);

@@ -74,8 +74,7 @@ TEST(EVOTree, EveryLineOfASmallFile) {
                       .raw(EvoTrack("T1", {EvoTrkPt{0x40000000, 0, 86400, 1.5f, 0.0f, 1}}))
                       .raw(EvoRouteHead("R", 1))
                       .raw(EvoRoutePoint("P1", 0x1234, 0));
-    int recognised = 0;
-    auto evo = LoadAs<CEVOFile>(CEVOFile(), bytes, "evo", recognised);
+    auto evo = ParseAs<CEVOFile>(bytes);
     ASSERT_TRUE(evo);
     MemoryTreeView tree;
     evo->FillTree(tree);
@@ -186,8 +185,7 @@ TEST(WTRTree, EveryLineOfAWrittenFile) {
                       .raw(WtrPrefix(kHdr))
                       .fixed("R", 16)
                       .raw(WtrRoutePoint("P1", 16384, 0));
-    int recognised = 0;
-    auto wtr = LoadAs<CWTRFile>(CWTRFile(), bytes, "wtr", recognised);
+    auto wtr = ParseAs<CWTRFile>(bytes);
     ASSERT_TRUE(wtr);
     MemoryTreeView tree;
     wtr->FillTree(tree);

@@ -1,5 +1,5 @@
 // What survives a trip through the other formats and back: WTR to EVO to WTR and
-// EVO to MPS to EVO, each step written to a file and read again.
+// EVO to MPS to EVO, each step written and read again.
 #include <gtest/gtest.h>
 
 #include "EtrexFixtures.h"
@@ -10,13 +10,20 @@
 
 namespace {
 
-// Saves through a file and reads it back with the same format.
+// Writes the object and reads the bytes back with the same format.
 template <typename T>
-std::unique_ptr<T> ThroughFile(const T& file, const std::string& extension) {
+std::unique_ptr<T> WrittenAndRead(const T& file) {
+    std::vector<uint8_t> bytes = Serialized(file);
+    EXPECT_FALSE(bytes.empty());
+    return ParseAs<T>(bytes);
+}
+
+// MapSource files are saved to a file and loaded from it.
+std::unique_ptr<CMPSFile> ThroughFile(const CMPSFile& file) {
     int recognised = 0;
-    std::vector<uint8_t> bytes = SavedBytes(file, extension);
-    EXPECT_FALSE(bytes.empty()) << "save as " << extension;
-    return LoadAs<T>(T(), bytes, extension, recognised);
+    std::vector<uint8_t> bytes = SavedBytes(file, "mps");
+    EXPECT_FALSE(bytes.empty());
+    return LoadAs<CMPSFile>(CMPSFile(), bytes, "mps", recognised);
 }
 
 TEST(RoundTrip, WTRThroughEVOComesBackByteForByte) {
@@ -37,29 +44,27 @@ TEST(RoundTrip, WTRThroughEVOComesBackByteForByte) {
                          .raw(WtrTrackPoint(WtrTrkPt{5, 6, 0, FloatBits(kUnknownBitsAlt), 0.0f, 1}))
                          .raw(WtrTrackHead(std::string(15, 'E')))
                          .raw(WtrPrefix(kRte));
-    int recognised = 0;
-    auto wtr = LoadAs<CWTRFile>(CWTRFile(), original, "wtr", recognised);
+    auto wtr = ParseAs<CWTRFile>(original);
     ASSERT_TRUE(wtr);
     CEVOFile evo;
     ASSERT_EQ(evo.ImportFrom(*wtr), 1);
-    auto evoBack = ThroughFile(evo, "evo");
+    auto evoBack = WrittenAndRead(evo);
     ASSERT_TRUE(evoBack);
     CWTRFile again;
     ASSERT_EQ(again.ImportFrom(*evoBack), 1);
-    EXPECT_EQ(Hex(SavedBytes(again, "wtr")), Hex(original));
+    EXPECT_EQ(Hex(Serialized(again)), Hex(original));
 }
 
 TEST(RoundTrip, WTRThroughEVOKeepsWhatBothHold) {
-    int recognised = 0;
-    auto wtr = LoadAs<CWTRFile>(CWTRFile(), SampleWtr(), "wtr", recognised);
+    auto wtr = ParseAs<CWTRFile>(SampleWtr());
     ASSERT_TRUE(wtr);
     CEVOFile evo;
     ASSERT_EQ(evo.ImportFrom(*wtr), 1);
-    auto evoBack = ThroughFile(evo, "evo");
+    auto evoBack = WrittenAndRead(evo);
     ASSERT_TRUE(evoBack);
     CWTRFile again;
     ASSERT_EQ(again.ImportFrom(*evoBack), 1);
-    auto back = ThroughFile(again, "wtr");
+    auto back = WrittenAndRead(again);
     ASSERT_TRUE(back);
     ASSERT_EQ(back->wayPoints.records.size(), wtr->wayPoints.records.size());
     for (size_t i = 0; i < wtr->wayPoints.records.size(); ++i) {
@@ -113,18 +118,17 @@ TEST(RoundTrip, EVOThroughMPSComesBackByteForByte) {
                                                 EvoTrkPt{-3, -4, 86401, unknown, unknown, 0},
                                                 EvoTrkPt{5, 6, 900000000, 1234.5f, unknown, 0}}))
                          .raw(EvoTrack("", {}));
-    int recognised = 0;
-    auto evo = LoadAs<CEVOFile>(CEVOFile(), original, "evo", recognised);
+    auto evo = ParseAs<CEVOFile>(original);
     ASSERT_TRUE(evo);
     CMPSFile mps;
     ASSERT_EQ(mps.ImportFrom(*evo), 1);
-    auto mpsBack = ThroughFile(mps, "mps");
+    auto mpsBack = ThroughFile(mps);
     ASSERT_TRUE(mpsBack);
     EXPECT_EQ(mpsBack->GetWayPointCount(), 3);
     EXPECT_EQ(mpsBack->TrackList().At(0).Point(2).Time, 900000000u + 631065600u);
     CEVOFile again;
     ASSERT_EQ(again.ImportFrom(*mpsBack), 1);
-    EXPECT_EQ(Hex(SavedBytes(again, "evo")), Hex(original));
+    EXPECT_EQ(Hex(Serialized(again)), Hex(original));
 }
 
 TEST(RoundTrip, EVOThroughMPSKeepsOnlyTheFirstSegmentStart) {

@@ -14,27 +14,27 @@ namespace {
 
 const CWTRFile kPrototype;
 
-std::unique_ptr<CWTRFile> LoadWtr(const std::vector<uint8_t>& bytes, int& recognised) {
-    return LoadAs<CWTRFile>(kPrototype, bytes, "wtr", recognised);
+std::unique_ptr<CWTRFile> ParseWtr(const std::vector<uint8_t>& bytes, ParseReport& report) {
+    return ParseAs<CWTRFile>(bytes, report);
 }
 
 std::string Text(const char* field, size_t size) { return FieldText(field, size); }
 
 Bytes ThreeEmptyParts() { return Bytes().raw(WtrPrefix(kWpt)).raw(WtrPrefix(kTrk)).raw(WtrPrefix(kRte)); }
 
-TEST(WTRLoad, ThreePrefixesAloneMakeAnEmptyFile) {
-    int recognised = 0;
-    auto file = LoadWtr(ThreeEmptyParts(), recognised);
+TEST(WTRParse, ThreePrefixesAloneMakeAnEmptyFile) {
+    ParseReport report;
+    auto file = ParseWtr(ThreeEmptyParts(), report);
     ASSERT_TRUE(file);
-    EXPECT_EQ(recognised, 1);
+    EXPECT_TRUE(report.recognised);
     EXPECT_EQ(file->GetWayPointCount(), 0);
     EXPECT_EQ(file->GetTrackCount(), 0);
     EXPECT_EQ(file->GetRouteCount(), 0);
 }
 
-TEST(WTRLoad, ReadsEveryFieldOfTheSample) {
-    int recognised = 0;
-    auto file = LoadWtr(SampleWtr(), recognised);
+TEST(WTRParse, ReadsEveryFieldOfTheSample) {
+    ParseReport report;
+    auto file = ParseWtr(SampleWtr(), report);
     ASSERT_TRUE(file);
     ASSERT_EQ(file->wayPoints.records.size(), 2u);
     const WTRWayPointRecord& home = file->wayPoints.records[0];
@@ -70,7 +70,7 @@ TEST(WTRLoad, ReadsEveryFieldOfTheSample) {
     EXPECT_EQ(route.Points[0].Block12[0], 0x12);
 }
 
-TEST(WTRLoad, FixedTextFieldsHoldOneByteLessThanTheirWidth) {
+TEST(WTRParse, FixedTextFieldsHoldOneByteLessThanTheirWidth) {
     // Bytes after the zero byte of a field are not part of the text.
     Bytes nameWithTail = Bytes().raw("AB").u8(0).raw("CD").fill(0, 15);
     Bytes image = Bytes()
@@ -80,8 +80,8 @@ TEST(WTRLoad, FixedTextFieldsHoldOneByteLessThanTheirWidth) {
                       .raw(WtrPrefix(kTrk))
                       .raw(WtrTrackHead(std::string(16, 'T')))
                       .raw(WtrPrefix(kRte));
-    int recognised = 0;
-    auto file = LoadWtr(image, recognised);
+    ParseReport report;
+    auto file = ParseWtr(image, report);
     ASSERT_TRUE(file);
     ASSERT_EQ(file->wayPoints.records.size(), 2u);
     EXPECT_EQ(Text(file->wayPoints.records[0].Name, 20), std::string(19, 'A'));
@@ -92,36 +92,61 @@ TEST(WTRLoad, FixedTextFieldsHoldOneByteLessThanTheirWidth) {
     EXPECT_EQ(Text(file->tracks.records.at(0).Name, 16), std::string(15, 'T'));
 }
 
-TEST(WTRLoad, RecognisedOnlyOnceTheWaypointPartIsRead) {
+// Only a readable waypoint part makes the bytes a WTR file, so damage there says
+// nothing; after it every damage is a refusal that says what is wrong and where.
+TEST(WTRParse, DamagedFilesSayWhatAndWhere) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        int recognised;
+        bool recognised;
+        ProblemKind kind;
+        RecordKind record;
+        uint64_t offset;
     };
     Bytes wpt = Bytes().raw(WtrPrefix(kWpt)).raw(WtrWayPoint("A", 18, 0, 0, 0.0f));
+    const uint64_t afterTrackPart = wpt.size() + 16;  // 96
+    const ProblemKind none = ProblemKind::None;
+    const RecordKind file = RecordKind::File;
     const Case cases[] = {
-        {"missing_waypoint_prefix", Bytes().raw(WtrPrefix(kTrk)).raw(WtrPrefix(kRte)), 0},
-        {"waypoint_prefix_too_short", Bytes().raw(kWpt).fill(0, 10), 0},
-        {"truncated_waypoint_record", Bytes().raw(WtrPrefix(kWpt)).fill(0x41, 63), 0},
-        {"waypoints_without_track_part", Bytes(wpt).raw(WtrWayPoint("B", 18, 0, 0, 0.0f)), 0},
-        {"track_part_without_route_prefix", Bytes(wpt).raw(WtrPrefix(kTrk)), 1},
-        {"track_prefix_not_hdr", Bytes(wpt).raw(WtrPrefix(kTrk)).raw(WtrPrefix("\xEE" "hdx" "\xEE")).fill(0, 18)
-                                     .raw(WtrPrefix(kRte)), 1},
+        {"evo_file", SampleEvo(), false, none, file, 0},
+        {"missing_waypoint_prefix", Bytes().raw(WtrPrefix(kTrk)).raw(WtrPrefix(kRte)), false, none, file, 0},
+        {"waypoint_prefix_too_short", Bytes().raw(kWpt).fill(0, 10), false, none, file, 0},
+        {"truncated_waypoint_record", Bytes().raw(WtrPrefix(kWpt)).fill(0x41, 63), false, none, file, 0},
+        {"waypoints_without_track_part", Bytes(wpt).raw(WtrWayPoint("B", 18, 0, 0, 0.0f)), false, none, file, 0},
+        {"route_part_missing_after_the_track_prefix", Bytes(wpt).raw(WtrPrefix(kTrk)), true, ProblemKind::Truncated,
+         RecordKind::Route, afterTrackPart},
+        {"route_part_missing_after_a_track_point",
+         Bytes(wpt).raw(WtrPrefix(kTrk)).raw(WtrTrackHead("T")).raw(WtrTrackPoint({})), true, ProblemKind::Truncated,
+         RecordKind::Route, afterTrackPart + 34 + 21},
+        {"route_part_prefix_cut", Bytes(wpt).raw(WtrPrefix(kTrk)).raw(kRte).fill(0, 5), true, ProblemKind::Truncated,
+         RecordKind::Route, afterTrackPart},
+        {"track_prefix_not_hdr",
+         Bytes(wpt).raw(WtrPrefix(kTrk)).raw(WtrPrefix("\xEE" "hdx" "\xEE")).fill(0, 18).raw(WtrPrefix(kRte)), true,
+         ProblemKind::BadValue, RecordKind::Track, afterTrackPart},
+        {"truncated_track_head", Bytes(wpt).raw(WtrPrefix(kTrk)).raw(WtrPrefix(kHdr)).fill(0, 10), true,
+         ProblemKind::Truncated, RecordKind::Track, afterTrackPart},
+        // The first point takes the first byte of the route prefix; the rest is too short.
         {"truncated_track_point",
-         Bytes(wpt).raw(WtrPrefix(kTrk)).raw(WtrTrackHead("T")).fill(0, 20).raw(WtrPrefix(kRte)), 1},
-        {"route_prefix_not_hdr", Bytes(ThreeEmptyParts()).raw(WtrPrefix(kTrk)).fill(0, 16), 1},
+         Bytes(wpt).raw(WtrPrefix(kTrk)).raw(WtrTrackHead("T")).fill(0, 20).raw(WtrPrefix(kRte)), true,
+         ProblemKind::Truncated, RecordKind::TrackPoint, afterTrackPart + 34 + 21},
+        {"route_prefix_not_hdr", Bytes(ThreeEmptyParts()).raw(WtrPrefix(kTrk)).fill(0, 16), true,
+         ProblemKind::BadValue, RecordKind::Route, 48},
         {"route_last_point_cut_short",
-         Bytes(ThreeEmptyParts()).raw(WtrPrefix(kHdr)).fixed("R", 16).raw(WtrRoutePoint("P", 1, 1)).fill(0, 63), 1},
+         Bytes(ThreeEmptyParts()).raw(WtrPrefix(kHdr)).fixed("R", 16).raw(WtrRoutePoint("P", 1, 1)).fill(0, 63), true,
+         ProblemKind::Truncated, RecordKind::RoutePoint, 48 + 32 + 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int recognised = 0;
-        EXPECT_FALSE(LoadWtr(c.bytes, recognised));
-        EXPECT_EQ(recognised, c.recognised);
+        ParseReport report;
+        EXPECT_FALSE(ParseWtr(c.bytes, report));
+        EXPECT_EQ(report.recognised, c.recognised);
+        EXPECT_EQ(report.refusal.kind, c.kind);
+        EXPECT_EQ(report.refusal.record, c.record);
+        EXPECT_EQ(report.refusal.offset, c.offset);
     }
 }
 
-TEST(WTRLoad, RoutePartEndsWhereFewerThanSixteenBytesRemain) {
+TEST(WTRParse, RoutePartEndsWhereFewerThanSixteenBytesRemain) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -138,9 +163,11 @@ TEST(WTRLoad, RoutePartEndsWhereFewerThanSixteenBytesRemain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int recognised = 0;
-        auto file = LoadWtr(c.bytes, recognised);
+        ParseReport report;
+        auto file = ParseWtr(c.bytes, report);
         ASSERT_TRUE(file);
+        // Padding of fewer than 16 bytes is part of the format, not a partial read.
+        EXPECT_FALSE(report.ReadInPart());
         EXPECT_EQ(file->GetRouteCount(), c.routes);
         if (c.routes > 0) {
             EXPECT_EQ(file->routes.records[0].Points.size(), static_cast<size_t>(c.points));
@@ -148,22 +175,24 @@ TEST(WTRLoad, RoutePartEndsWhereFewerThanSixteenBytesRemain) {
     }
 }
 
-TEST(WTRLoad, SurvivesEveryCutAndFlippedByte) {
+TEST(WTRParse, SurvivesEveryCutAndFlippedByte) {
     std::vector<uint8_t> sample = SampleWtr();
     ExerciseDamagedCopies(kPrototype, sample, "wtr");
     // The waypoint part counts as read once the look-ahead sees the track part.
     const size_t trackPartAt = 16 + 2 * kWTRWayPointSize;
     for (size_t length = 0; length < sample.size(); ++length) {
-        int recognised = 0;
+        ParseReport report;
         std::vector<uint8_t> cut(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(length));
-        LoadWtr(cut, recognised);
-        ASSERT_EQ(recognised, length >= trackPartAt + etrex::kPrefixIdSize ? 1 : 0) << "cut at " << length;
+        bool parsed = ParseWtr(cut, report) != nullptr;
+        ASSERT_EQ(report.recognised, length >= trackPartAt + etrex::kPrefixIdSize) << "cut at " << length;
+        // Every refusal of a recognised file says why.
+        ASSERT_EQ(static_cast<bool>(report.refusal), report.recognised && !parsed) << "cut at " << length;
     }
 }
 
 TEST(WTRSummaries, WayPointsAndTracksInFileOrder) {
-    int recognised = 0;
-    auto file = LoadWtr(SampleWtr(), recognised);
+    ParseReport report;
+    auto file = ParseWtr(SampleWtr(), report);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->GetWayPoints(nullptr), 0);
     EXPECT_EQ(file->GetTracks(nullptr), 0);
@@ -183,24 +212,32 @@ TEST(WTRSummaries, WayPointsAndTracksInFileOrder) {
 }
 
 TEST(WTRSave, WritesThePartsAndOnlyAnEmptyRoutePart) {
-    int recognised = 0;
-    auto file = LoadWtr(SampleWtr(), recognised);
+    auto file = ParseAs<CWTRFile>(SampleWtr());
     ASSERT_TRUE(file);
     std::vector<uint8_t> sample = SampleWtr();
     // Everything up to the route part is written back as read, then the bare route part.
     size_t routePartAt = sample.size() - 16 - 16 - 16 - kWTRRoutePointSize;
     Bytes expected = Bytes().raw(std::vector<uint8_t>(sample.begin(), sample.begin() + routePartAt))
                          .raw(WtrPrefix(kRte));
-    std::vector<uint8_t> saved = SavedBytes(*file, "wtr");
-    EXPECT_EQ(Hex(saved), Hex(expected));
+    EXPECT_EQ(Hex(Serialized(*file)), Hex(expected));
+    // Save writes the same bytes to a new file.
+    EXPECT_EQ(Hex(SavedBytes(*file, "wtr")), Hex(expected));
 }
 
-TEST(WTRSave, FailedWriteDeletesThePartialFile) {
-    int recognised = 0;
-    auto file = LoadWtr(SampleWtr(), recognised);
+TEST(WTRSave, FailedWriteLeavesNoFile) {
+    auto file = ParseAs<CWTRFile>(SampleWtr());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(FailedSaveLeavesNothing(*file, "partial.wtr", 100));
+}
+
+TEST(WTRSave, NeverReplacesAnExistingFile) {
+    auto file = ParseAs<CWTRFile>(SampleWtr());
     ASSERT_TRUE(file);
     TempDir dir;
-    EXPECT_TRUE(FailedSaveLeavesNoFile(*file, dir.File("partial.wtr"), 100));
+    std::string existing = dir.File("existing.wtr");
+    WriteFile(existing, {1, 2, 3});
+    EXPECT_EQ(file->Save(existing), 0);
+    EXPECT_EQ(ReadFile(existing), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 std::unique_ptr<CEVOFile> EvoWith(const std::vector<EVOWayPointRecord>& wayPoints,
@@ -265,7 +302,7 @@ TEST(WTRImport, WritesTheFixedValuesAndCutNames) {
                          .raw(WtrTrackPoint(WtrTrkPt{1, 2, 86400, 5.0f, 6.0f, 1}))
                          .raw(WtrTrackPoint(WtrTrkPt{3, 4, 0xFFFFFFFF, 7.0f, 8.0f, 0}))
                          .raw(WtrPrefix(kRte));
-    EXPECT_EQ(Hex(SavedBytes(wtr, "wtr")), Hex(expected));
+    EXPECT_EQ(Hex(Serialized(wtr)), Hex(expected));
 }
 
 TEST(WTRImport, NamesAreCutBeforeAHalfCharacter) {
@@ -283,10 +320,10 @@ TEST(WTRImport, EmptySourceStillGetsItsPrefixes) {
     CEVOFile evo;
     CWTRFile wtr;
     ASSERT_EQ(wtr.ImportFrom(evo), 1);
-    int recognised = 0;
-    auto back = LoadWtr(SavedBytes(wtr, "wtr"), recognised);
+    ParseReport report;
+    auto back = ParseWtr(Serialized(wtr), report);
     ASSERT_TRUE(back);
-    EXPECT_EQ(SavedBytes(wtr, "wtr"), ThreeEmptyParts().data());
+    EXPECT_EQ(Serialized(wtr), ThreeEmptyParts().data());
 }
 
 }  // namespace
