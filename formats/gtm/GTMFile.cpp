@@ -113,6 +113,8 @@ std::string GTMTrimmedName(const char (&name)[kGTMNameSize]) {
 CGTMHeader::~CGTMHeader() = default;
 
 bool CGTMHeader::Read(ByteReader& in, ParseReport& report) {
+    // The ID alone tells a GTM file from any other; a header cut short after a
+    // matching ID is a damaged GTM file, and the refusal says so.
     ByteReader id = in;
     if (!id.Skip(sizeof Version) ||
         !id.StartsWith({reinterpret_cast<const uint8_t*>(kGTMIdText), kGTMIdSize})) {
