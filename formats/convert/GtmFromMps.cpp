@@ -109,8 +109,7 @@ int GtmFromMps(CGTMFile& target, const CMPSFile& source) {
     // Bounds cover the track points only, compared in MPS units.
     bool haveBounds = false;
     int32_t minLongitude = 0, maxLongitude = 0, minLatitude = 0, maxLatitude = 0;
-    target.trackLog.Resize(static_cast<uint32_t>(pointCount));
-    uint32_t pointIndex = 0;
+    target.trackLog.Reserve(static_cast<uint32_t>(pointCount));
     target.trackStyles.records.reserve(mpsTracks.size());
     for (size_t t = 0; t < mpsTracks.size(); ++t) {
         const CMPSChunkTrack& track = *mpsTracks[t];
@@ -132,7 +131,7 @@ int GtmFromMps(CGTMFile& target, const CMPSFile& source) {
             out.Date = ChangeEpoch(point.Time, kFormatIdMPS, kFormatIdGTM);
             out.NewSegment = i == 0 ? 1 : 0;
             out.Height = point.HeightDefined ? static_cast<float>(point.Height) : 0.0f;
-            target.trackLog.Store(pointIndex++, out);
+            target.trackLog.Append(out);
         }
         CGTMTrackStyle::Record& style = target.trackStyles.records.emplace_back();
         style.Name = OptionalText(track.Name);

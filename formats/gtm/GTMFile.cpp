@@ -1,106 +1,102 @@
 #include "formats/gtm/GTMFile.h"
 
-#include <cstring>
 #include <new>
 
+#include "core/ByteReader.h"
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
 #include "core/Units.h"
 #include "formats/convert/ConversionTable.h"
-#include "platform/FileSystem.h"
 
 namespace {
 
 constexpr char kExtension[] = "gtm";
 constexpr char kDescription[] = "GPS TrackMaker 檔";
-// A PString16 holds at most this many bytes.
-constexpr size_t kMaxPString16 = 0xFFFF;
-// Save hands the file system blocks of about this size rather than one whole image.
-constexpr size_t kWriteBlockSize = 1 << 20;
 // Offset of NewSegment inside a 25-byte track point.
 constexpr size_t kNewSegmentOffset = 20;
 
-int ReadText(const uint8_t*& cursor, uint32_t& remaining, GTMText& text) {
-    return ReadPString16(cursor, remaining, text);
-}
+// Reads the fields of one record in file order, with the same names the writer beside
+// it uses, and remembers what stopped it: a text whose length runs past the end, or
+// any other field that does not fit. Once a field has failed the rest are not read.
+class FieldReader {
+public:
+    explicit FieldReader(ByteReader& in) : in_(in), start_(in.Offset()) {}
 
-// The length field cannot say more than 65535 bytes. A longer text keeps as much as
-// fits, cut before a character that would not fit whole; a length taken modulo 65536
-// would keep only the remainder, and might end it in half a character.
-void WriteText(ByteWriter& out, const GTMText& text) {
-    if (!text) {
-        out.u16(0);
-        return;
+    FieldReader& u8(uint8_t& value) { return Field(Ok() && in_.ReadU8(value)); }
+    FieldReader& u16(uint16_t& value) { return Field(Ok() && in_.ReadU16(value)); }
+    FieldReader& u32(uint32_t& value) { return Field(Ok() && in_.ReadU32(value)); }
+    FieldReader& i16(int16_t& value) { return Field(Ok() && in_.ReadInt16(value)); }
+    FieldReader& i32(int32_t& value) { return Field(Ok() && in_.ReadI32(value)); }
+    FieldReader& f32(float& value) { return Field(Ok() && in_.ReadF32(value)); }
+    FieldReader& f64(double& value) { return Field(Ok() && in_.ReadF64(value)); }
+    template <size_t N>
+    FieldReader& raw(char (&field)[N]) {
+        return Field(Ok() && in_.ReadBytes(field, N));
     }
-    size_t length = text->size() <= kMaxPString16 ? text->size() : Cp950FitLength(*text, kMaxPString16);
-    out.u16(static_cast<uint16_t>(length));
-    out.raw(text->data(), length);
-}
+    FieldReader& text(GTMText& value) {
+        if (Ok() && !in_.ReadPString16(value)) problem_ = ProblemKind::TextWithoutEnd;
+        return *this;
+    }
 
-// Rejects a count of records that the remaining bytes cannot hold before anything is
+    bool Ok() const { return problem_ == ProblemKind::None; }
+    // True when every field was there; otherwise refuses the record, giving the
+    // offset where it starts.
+    bool Done(ParseReport& report, RecordKind record) const {
+        return Ok() || report.Refuse(problem_, record, start_);
+    }
+
+private:
+    FieldReader& Field(bool read) {
+        if (!read && Ok()) problem_ = ProblemKind::Truncated;
+        return *this;
+    }
+
+    ByteReader& in_;
+    uint64_t start_;
+    ProblemKind problem_ = ProblemKind::None;
+};
+
+// A null text is written as length 0, as an empty one is.
+void WriteText(ByteSink& out, const GTMText& text) { WritePString16(out, text ? text->c_str() : nullptr); }
+
+// A section of records: what they are, where the header keeps their count, and the
+// fewest bytes one of them takes.
+struct Section {
+    RecordKind record;
+    uint64_t countOffset;
+    uint32_t minRecordSize;
+};
+
+constexpr Section kImageSection{RecordKind::MapImage, 63, CGTMImage::kMinRecordSize};
+constexpr Section kWayPointSection{RecordKind::WayPoint, 35, CGTMWayPoint::kMinRecordSize};
+constexpr Section kWayPointStyleSection{RecordKind::WayPointStyle, 27, CGTMWayPointStyle::kMinRecordSize};
+constexpr Section kTrackPointSection{RecordKind::TrackPoint, 39, kGTMTrackPointSize};
+constexpr Section kTrackStyleSection{RecordKind::TrackStyle, 67, CGTMTrackStyle::kMinRecordSize};
+constexpr Section kRoutePointSection{RecordKind::RoutePoint, 43, CGTMRoute::kMinRecordSize};
+
+// Refuses a count of records that the bytes left cannot hold before anything is
 // allocated for them.
-bool CountFits(uint32_t count, uint32_t remaining, uint32_t minRecordSize) {
-    return count <= remaining / minRecordSize;
+bool CountFits(const ByteReader& in, uint32_t count, const Section& section, ParseReport& report) {
+    return count <= in.Remaining() / section.minRecordSize ||
+           report.Refuse(ProblemKind::CountPastEnd, section.record, section.countOffset, count);
 }
 
 // The loop every section of records shares: the list is emptied, the count checked
-// before anything is allocated, and each record read in place by read(record), which
-// returns false when the record does not fit.
-template <typename Record, typename ReadRecord>
-int ReadRecords(uint32_t count, uint32_t remaining, uint32_t minRecordSize, std::vector<Record>& records,
-                ReadRecord read) {
+// before anything is allocated, and each record's fields read in place by
+// readFields(fields, record).
+template <typename Record, typename ReadFields>
+bool ReadRecords(ByteReader& in, uint32_t count, const Section& section, ParseReport& report,
+                 std::vector<Record>& records, ReadFields readFields) {
     records.clear();
-    if (!CountFits(count, remaining, minRecordSize)) return 0;
+    if (!CountFits(in, count, section, report)) return false;
     records.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        if (!read(records.emplace_back())) return 0;
+        FieldReader fields(in);
+        readFields(fields, records.emplace_back());
+        if (!fields.Done(report, section.record)) return false;
     }
-    return 1;
+    return true;
 }
-
-// Little-endian stores into a fixed-size record.
-void StoreU32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void StoreF64(uint8_t* at, double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    StoreU32(at, static_cast<uint32_t>(bits));
-    StoreU32(at + 4, static_cast<uint32_t>(bits >> 32));
-}
-
-void StoreF32(uint8_t* at, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    StoreU32(at, bits);
-}
-
-// Collects bytes and passes them on in blocks; remembers whether every write worked.
-class BlockWriter {
-public:
-    explicit BlockWriter(platform::ExclusiveFileWriter& file) : file_(file) {}
-
-    ByteWriter& Buffer() { return buffer_; }
-    void FlushIfFull() {
-        if (buffer_.size() >= kWriteBlockSize) Flush();
-    }
-    void Flush() {
-        if (buffer_.size() == 0) return;
-        if (ok_) ok_ = file_.Write(buffer_.bytes());
-        buffer_ = ByteWriter();
-    }
-    void WriteDirect(const std::vector<uint8_t>& bytes) {
-        Flush();
-        if (ok_ && !bytes.empty()) ok_ = file_.Write(bytes);
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    platform::ExclusiveFileWriter& file_;
-    ByteWriter buffer_;
-    bool ok_ = true;
-};
 
 }  // namespace
 
@@ -116,31 +112,28 @@ std::string GTMTrimmedName(const char (&name)[kGTMNameSize]) {
 
 CGTMHeader::~CGTMHeader() = default;
 
-int CGTMHeader::Read(const uint8_t*& cursor, uint32_t& remaining) {
-    if (remaining < kGTMHeaderBlockSize) return 0;
-    const uint8_t* c = cursor;
-    uint32_t r = remaining;
-    bool ok = ReadU16(c, r, Version) && ReadBytes(c, r, ID, kGTMIdSize);
-    if (!ok || std::memcmp(ID, kGTMIdText, kGTMIdSize) != 0) return 0;
-    ok = ReadU8(c, r, DrawThickLine) && ReadU8(c, r, vwt) && ReadU8(c, r, GridFontSize) && ReadU8(c, r, wptnum) &&
-         ReadU8(c, r, usernum) && ReadU8(c, r, IconColor) && ReadU8(c, r, Datum) && ReadU32(c, r, GridColor) &&
-         ReadU32(c, r, BackgroundColor) && ReadU32(c, r, WaypointStyles) && ReadU32(c, r, TextColor) &&
-         ReadU32(c, r, Waypoints) && ReadU32(c, r, TrackPoints) && ReadU32(c, r, RoutePoints) &&
-         ReadF32(c, r, MaxLongitude) && ReadF32(c, r, MinLongitude) && ReadF32(c, r, MaxLatitude) &&
-         ReadF32(c, r, MinLatitude) && ReadU32(c, r, MapImages) && ReadU32(c, r, Tracks) &&
-         ReadF32(c, r, Layers) && ReadF32(c, r, iconnum) && ReadU16(c, r, RectCoord) &&
-         ReadU16(c, r, TrueGridMode) && ReadU16(c, r, wptsublin) && ReadU16(c, r, wpttachado) &&
-         ReadU16(c, r, usernegrit) && ReadU16(c, r, useritalic) && ReadU16(c, r, usersublin) &&
-         ReadU16(c, r, usertachado) && ReadU16(c, r, HasMap) && ReadU16(c, r, reserval) &&
-         ReadText(c, r, GridFont) && ReadText(c, r, WayPointFont) && ReadText(c, r, UserFont) &&
-         ReadText(c, r, NewDatum);
-    if (!ok) return 0;
-    cursor = c;
-    remaining = r;
-    return 1;
+bool CGTMHeader::Read(ByteReader& in, ParseReport& report) {
+    // The ID alone tells a GTM file from any other; a header cut short after a
+    // matching ID is a damaged GTM file, and the refusal says so.
+    ByteReader id = in;
+    if (!id.Skip(sizeof Version) ||
+        !id.StartsWith({reinterpret_cast<const uint8_t*>(kGTMIdText), kGTMIdSize})) {
+        return false;
+    }
+    FieldReader fields(in);
+    fields.u16(Version).raw(ID);
+    fields.u8(DrawThickLine).u8(vwt).u8(GridFontSize).u8(wptnum).u8(usernum).u8(IconColor).u8(Datum);
+    fields.u32(GridColor).u32(BackgroundColor).u32(WaypointStyles).u32(TextColor);
+    fields.u32(Waypoints).u32(TrackPoints).u32(RoutePoints);
+    fields.f32(MaxLongitude).f32(MinLongitude).f32(MaxLatitude).f32(MinLatitude);
+    fields.u32(MapImages).u32(Tracks).f32(Layers).f32(iconnum);
+    fields.u16(RectCoord).u16(TrueGridMode).u16(wptsublin).u16(wpttachado).u16(usernegrit);
+    fields.u16(useritalic).u16(usersublin).u16(usertachado).u16(HasMap).u16(reserval);
+    fields.text(GridFont).text(WayPointFont).text(UserFont).text(NewDatum);
+    return fields.Done(report, RecordKind::Header);
 }
 
-void CGTMHeader::Write(ByteWriter& out) const {
+void CGTMHeader::Write(ByteSink& out) const {
     out.u16(Version).raw(ID, kGTMIdSize);
     out.u8(DrawThickLine).u8(vwt).u8(GridFontSize).u8(wptnum).u8(usernum).u8(IconColor).u8(Datum);
     out.u32(GridColor).u32(BackgroundColor).u32(WaypointStyles).u32(TextColor);
@@ -159,16 +152,14 @@ void CGTMHeader::Write(ByteWriter& out) const {
 
 CGTMGridDatum::~CGTMGridDatum() = default;
 
-int CGTMGridDatum::Read(const uint8_t*& cursor, uint32_t& remaining) {
-    if (remaining < kGTMGridDatumBlockSize) return 0;
-    return ReadI16(cursor, remaining, Grid) && ReadF64(cursor, remaining, origin) &&
-           ReadF64(cursor, remaining, falseeast) && ReadF64(cursor, remaining, scale1) &&
-           ReadF64(cursor, remaining, falsenorthing) && ReadI16(cursor, remaining, Datum) &&
-           ReadF64(cursor, remaining, axis) && ReadF64(cursor, remaining, flatenig) &&
-           ReadI16(cursor, remaining, dx) && ReadI16(cursor, remaining, dy) && ReadI16(cursor, remaining, dz);
+bool CGTMGridDatum::Read(ByteReader& in, ParseReport& report) {
+    FieldReader fields(in);
+    fields.i16(Grid).f64(origin).f64(falseeast).f64(scale1).f64(falsenorthing);
+    fields.i16(Datum).f64(axis).f64(flatenig).i16(dx).i16(dy).i16(dz);
+    return fields.Done(report, RecordKind::GridDatum);
 }
 
-void CGTMGridDatum::Write(ByteWriter& out) const {
+void CGTMGridDatum::Write(ByteSink& out) const {
     out.i16(Grid).f64(origin).f64(falseeast).f64(scale1).f64(falsenorthing);
     out.i16(Datum).f64(axis).f64(flatenig).i16(dx).i16(dy).i16(dz);
 }
@@ -177,18 +168,15 @@ void CGTMGridDatum::Write(ByteWriter& out) const {
 
 CGTMImage::~CGTMImage() = default;
 
-int CGTMImage::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
-        return ReadText(cursor, remaining, rec.MapName) && ReadText(cursor, remaining, rec.Comment) &&
-               ReadF32(cursor, remaining, rec.gposx) && ReadF32(cursor, remaining, rec.gposy) &&
-               ReadF32(cursor, remaining, rec.gwidth) && ReadF32(cursor, remaining, rec.gheight) &&
-               ReadU32(cursor, remaining, rec.ImageSize) && ReadF32(cursor, remaining, rec.metax) &&
-               ReadF32(cursor, remaining, rec.metay) && ReadU8(cursor, remaining, rec.metamapa) &&
-               ReadU8(cursor, remaining, rec.tnum);
+bool CGTMImage::Read(ByteReader& in, uint32_t count, ParseReport& report) {
+    return ReadRecords(in, count, kImageSection, report, records, [](FieldReader& fields, Record& rec) {
+        fields.text(rec.MapName).text(rec.Comment);
+        fields.f32(rec.gposx).f32(rec.gposy).f32(rec.gwidth).f32(rec.gheight).u32(rec.ImageSize);
+        fields.f32(rec.metax).f32(rec.metay).u8(rec.metamapa).u8(rec.tnum);
     });
 }
 
-void CGTMImage::Write(ByteWriter& out) const {
+void CGTMImage::Write(ByteSink& out) const {
     for (const Record& rec : records) {
         WriteText(out, rec.MapName);
         WriteText(out, rec.Comment);
@@ -201,39 +189,40 @@ void CGTMImage::Write(ByteWriter& out) const {
 
 CGTMWayPoint::~CGTMWayPoint() = default;
 
-int CGTMWayPoint::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
-        return ReadF64(cursor, remaining, rec.Latitude) && ReadF64(cursor, remaining, rec.Longitude) &&
-               ReadBytes(cursor, remaining, rec.Name, kGTMNameSize) && ReadText(cursor, remaining, rec.Comment) &&
-               ReadU16(cursor, remaining, rec.Icon) && ReadU8(cursor, remaining, rec.Display) &&
-               ReadU32(cursor, remaining, rec.Date) && ReadI16(cursor, remaining, rec.RotateX10) &&
-               ReadF32(cursor, remaining, rec.Height) && ReadI16(cursor, remaining, rec.wlayer);
+bool CGTMWayPoint::Read(ByteReader& in, uint32_t count, ParseReport& report) {
+    return ReadRecords(in, count, kWayPointSection, report, records, [](FieldReader& fields, Record& rec) {
+        fields.f64(rec.Latitude).f64(rec.Longitude).raw(rec.Name);
+        fields.text(rec.Comment);
+        fields.u16(rec.Icon).u8(rec.Display).u32(rec.Date).i16(rec.RotateX10).f32(rec.Height).i16(rec.wlayer);
     });
 }
 
-void CGTMWayPoint::WriteRecord(ByteWriter& out, const Record& rec) {
-    out.f64(rec.Latitude).f64(rec.Longitude).raw(rec.Name, kGTMNameSize);
-    WriteText(out, rec.Comment);
-    out.u16(rec.Icon).u8(rec.Display).u32(rec.Date).i16(rec.RotateX10).f32(rec.Height).i16(rec.wlayer);
+void CGTMWayPoint::Write(ByteSink& out) const {
+    for (bool doubleByteNames : {true, false}) {
+        for (const Record& rec : records) {
+            bool doubleByte = static_cast<uint8_t>(rec.Name[0]) >= 0x80;
+            if (doubleByte != doubleByteNames) continue;
+            out.f64(rec.Latitude).f64(rec.Longitude).raw(rec.Name, kGTMNameSize);
+            WriteText(out, rec.Comment);
+            out.u16(rec.Icon).u8(rec.Display).u32(rec.Date).i16(rec.RotateX10).f32(rec.Height).i16(rec.wlayer);
+        }
+    }
 }
 
 // ---- Waypoint styles -----------------------------------------------------------------
 
 CGTMWayPointStyle::~CGTMWayPointStyle() = default;
 
-int CGTMWayPointStyle::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
-        return ReadI32(cursor, remaining, rec.Height) && ReadText(cursor, remaining, rec.FaceName) &&
-               ReadU8(cursor, remaining, rec.Display) && ReadU32(cursor, remaining, rec.Color) &&
-               ReadU32(cursor, remaining, rec.Weight) && ReadF32(cursor, remaining, rec.scale1) &&
-               ReadU8(cursor, remaining, rec.border) && ReadU16(cursor, remaining, rec.background) &&
-               ReadU32(cursor, remaining, rec.BackgroundColor) && ReadU8(cursor, remaining, rec.italic) &&
-               ReadU8(cursor, remaining, rec.underline) && ReadU8(cursor, remaining, rec.strikeout) &&
-               ReadU8(cursor, remaining, rec.alignment);
+bool CGTMWayPointStyle::Read(ByteReader& in, uint32_t count, ParseReport& report) {
+    return ReadRecords(in, count, kWayPointStyleSection, report, records, [](FieldReader& fields, Record& rec) {
+        fields.i32(rec.Height);
+        fields.text(rec.FaceName);
+        fields.u8(rec.Display).u32(rec.Color).u32(rec.Weight).f32(rec.scale1).u8(rec.border).u16(rec.background);
+        fields.u32(rec.BackgroundColor).u8(rec.italic).u8(rec.underline).u8(rec.strikeout).u8(rec.alignment);
     });
 }
 
-void CGTMWayPointStyle::Write(ByteWriter& out) const {
+void CGTMWayPointStyle::Write(ByteSink& out) const {
     for (const Record& rec : records) {
         out.i32(rec.Height);
         WriteText(out, rec.FaceName);
@@ -244,60 +233,75 @@ void CGTMWayPointStyle::Write(ByteWriter& out) const {
 
 // ---- Track log ---------------------------------------------------------------------------
 
+namespace {
+
+bool ReadTrackPoint(ByteReader& in, CGTMTrackLog::Point& point) {
+    return in.ReadF64(point.Latitude) && in.ReadF64(point.Longitude) && in.ReadU32(point.Date) &&
+        in.ReadU8(point.NewSegment) && in.ReadF32(point.Height);
+}
+
+void WriteTrackPoint(ByteSink& out, const CGTMTrackLog::Point& point) {
+    out.f64(point.Latitude).f64(point.Longitude).u32(point.Date).u8(point.NewSegment).f32(point.Height);
+}
+
+}  // namespace
+
 CGTMTrackLog::~CGTMTrackLog() = default;
 
-int CGTMTrackLog::Scan(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
+bool CGTMTrackLog::Read(ByteReader& in, uint32_t count, ParseReport& report) {
     trackCount = 0;
-    if (!CountFits(count, remaining, kGTMTrackPointSize)) return 0;
+    if (!CountFits(in, count, kTrackPointSection, report)) return false;
+    std::span<const uint8_t> points;
+    in.ReadView(static_cast<size_t>(count) * kGTMTrackPointSize, points);
+    points_.raw(points.data(), points.size());
     for (uint32_t i = 0; i < count; ++i) {
-        if (cursor[static_cast<size_t>(i) * kGTMTrackPointSize + kNewSegmentOffset] != 0) ++trackCount;
+        if (StartsSegment(i)) ++trackCount;
     }
-    return SkipBytes(cursor, remaining, count * kGTMTrackPointSize);
+    return true;
 }
 
-void CGTMTrackLog::Adopt(std::vector<uint8_t>&& image, size_t offset, uint32_t count) {
-    size_t size = static_cast<size_t>(count) * kGTMTrackPointSize;
-    if (size != 0) std::memmove(image.data(), image.data() + offset, size);
-    image.resize(size);
-    // Keep the file's storage only when the points fill most of it; a smaller log is
-    // cheap to copy into storage of its own.
-    if (size < image.capacity() / 2) image.shrink_to_fit();
-    bytes = std::move(image);
+void CGTMTrackLog::Write(ByteSink& out) const { out.raw(points_.Bytes().data(), points_.Bytes().size()); }
+
+void CGTMTrackLog::Reserve(uint32_t count) {
+    // The sink has no reserve of its own: room taken and given back stays allocated.
+    size_t bytes = static_cast<size_t>(count) * kGTMTrackPointSize;
+    points_.Extend(bytes);
+    points_.Trim(bytes);
 }
 
-void CGTMTrackLog::Store(uint32_t index, const Point& point) {
-    uint8_t* record = bytes.data() + static_cast<size_t>(index) * kGTMTrackPointSize;
-    StoreF64(record, point.Latitude);
-    StoreF64(record + 8, point.Longitude);
-    StoreU32(record + 16, point.Date);
-    record[kNewSegmentOffset] = point.NewSegment;
-    StoreF32(record + 21, point.Height);
+void CGTMTrackLog::Append(const Point& point) { WriteTrackPoint(points_, point); }
+
+std::span<const uint8_t> CGTMTrackLog::PointBytes(uint32_t index) const {
+    return std::span<const uint8_t>(points_.Bytes())
+        .subspan(static_cast<size_t>(index) * kGTMTrackPointSize, kGTMTrackPointSize);
 }
 
 CGTMTrackLog::Point CGTMTrackLog::At(uint32_t index) const {
-    const uint8_t* record = bytes.data() + static_cast<size_t>(index) * kGTMTrackPointSize;
+    ByteReader in(PointBytes(index));
     Point point;
-    point.Latitude = LoadF64(record);
-    point.Longitude = LoadF64(record + 8);
-    point.Date = LoadU32(record + 16);
-    point.NewSegment = record[kNewSegmentOffset];
-    point.Height = LoadF32(record + 21);
+    // The log holds whole records only, so every field is there.
+    ReadTrackPoint(in, point);
     return point;
+}
+
+bool CGTMTrackLog::StartsSegment(uint32_t index) const {
+    ByteReader in(PointBytes(index));
+    uint8_t newSegment = 0;
+    return in.Skip(kNewSegmentOffset) && in.ReadU8(newSegment) && newSegment != 0;
 }
 
 // ---- Track styles ------------------------------------------------------------------------
 
 CGTMTrackStyle::~CGTMTrackStyle() = default;
 
-int CGTMTrackStyle::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
-    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
-        return ReadText(cursor, remaining, rec.Name) && ReadU8(cursor, remaining, rec.Type) &&
-               ReadU32(cursor, remaining, rec.Color) && ReadF32(cursor, remaining, rec.tscale) &&
-               ReadU8(cursor, remaining, rec.tlabel) && ReadI16(cursor, remaining, rec.tlayer);
+bool CGTMTrackStyle::Read(ByteReader& in, uint32_t count, ParseReport& report) {
+    return ReadRecords(in, count, kTrackStyleSection, report, records, [](FieldReader& fields, Record& rec) {
+        fields.text(rec.Name);
+        fields.u8(rec.Type).u32(rec.Color).f32(rec.tscale).u8(rec.tlabel).i16(rec.tlayer);
     });
 }
 
-void CGTMTrackStyle::Write(ByteWriter& out) const {
+void CGTMTrackStyle::Write(ByteSink& out) const {
     for (const Record& rec : records) {
         WriteText(out, rec.Name);
         out.u8(rec.Type).u32(rec.Color).f32(rec.tscale).u8(rec.tlabel).i16(rec.tlayer);
@@ -308,23 +312,18 @@ void CGTMTrackStyle::Write(ByteWriter& out) const {
 
 CGTMRoute::~CGTMRoute() = default;
 
-int CGTMRoute::Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count) {
+bool CGTMRoute::Read(ByteReader& in, uint32_t count, ParseReport& report) {
     routeCount = 0;
-    return ReadRecords(count, remaining, kMinRecordSize, records, [&](Record& rec) {
-        if (!(ReadF64(cursor, remaining, rec.Latitude) && ReadF64(cursor, remaining, rec.Longitude) &&
-              ReadBytes(cursor, remaining, rec.Name, kGTMNameSize) && ReadText(cursor, remaining, rec.Comment) &&
-              ReadText(cursor, remaining, rec.RouteName) && ReadU16(cursor, remaining, rec.Icon) &&
-              ReadU8(cursor, remaining, rec.Display) && ReadU8(cursor, remaining, rec.NewRoute) &&
-              ReadU32(cursor, remaining, rec.Date) && ReadI16(cursor, remaining, rec.RotateX10) &&
-              ReadF32(cursor, remaining, rec.Height) && ReadI16(cursor, remaining, rec.wlayer))) {
-            return false;
-        }
-        if (rec.NewRoute != 0) ++routeCount;
-        return true;
+    return ReadRecords(in, count, kRoutePointSection, report, records, [this](FieldReader& fields, Record& rec) {
+        fields.f64(rec.Latitude).f64(rec.Longitude).raw(rec.Name);
+        fields.text(rec.Comment).text(rec.RouteName);
+        fields.u16(rec.Icon).u8(rec.Display).u8(rec.NewRoute).u32(rec.Date).i16(rec.RotateX10);
+        fields.f32(rec.Height).i16(rec.wlayer);
+        if (fields.Ok() && rec.NewRoute != 0) ++routeCount;
     });
 }
 
-void CGTMRoute::Write(ByteWriter& out) const {
+void CGTMRoute::Write(ByteSink& out) const {
     for (const Record& rec : records) {
         out.f64(rec.Latitude).f64(rec.Longitude).raw(rec.Name, kGTMNameSize);
         WriteText(out, rec.Comment);
@@ -346,35 +345,39 @@ std::unique_ptr<CGPSFile> CGTMFile::CreateNew() const {
 std::string CGTMFile::GetExtension() const { return kExtension; }
 std::string CGTMFile::GetDescription() const { return kDescription; }
 
-int CGTMFile::ReadImage(std::vector<uint8_t>&& image, int& recognised) {
-    const uint8_t* const start = image.data();
-    const uint8_t* cursor = start;
-    uint32_t remaining = static_cast<uint32_t>(image.size());
-    if (!header.Read(cursor, remaining)) return 0;
-    recognised = 1;
-    if (!gridDatum.Read(cursor, remaining)) return 0;
-    if (!images.Read(cursor, remaining, header.MapImages)) return 0;
-    if (!waypoints.Read(cursor, remaining, header.Waypoints)) return 0;
-    if (!wayPointStyles.Read(cursor, remaining, header.WaypointStyles)) return 0;
-    size_t pointsOffset = static_cast<size_t>(cursor - start);
-    if (!trackLog.Scan(cursor, remaining, header.TrackPoints)) return 0;
-    if (!trackStyles.Read(cursor, remaining, header.Tracks)) return 0;
-    if (!routes.Read(cursor, remaining, header.RoutePoints)) return 0;
-    // Whatever follows the route points is not part of the layout and is ignored.
-    trackLog.Adopt(std::move(image), pointsOffset, header.TrackPoints);
-    return 1;
+std::unique_ptr<CGPSFile> CGTMFile::Parse(std::span<const uint8_t> bytes, ParseReport& report) const {
+    ByteReader in(bytes);
+    auto file = std::make_unique<CGTMFile>();
+    CGTMHeader& header = file->header;
+    if (!header.Read(in, report)) return nullptr;
+    report.recognised = true;
+    bool read = file->gridDatum.Read(in, report) && file->images.Read(in, header.MapImages, report) &&
+                file->waypoints.Read(in, header.Waypoints, report) &&
+                file->wayPointStyles.Read(in, header.WaypointStyles, report) &&
+                file->trackLog.Read(in, header.TrackPoints, report) &&
+                file->trackStyles.Read(in, header.Tracks, report) &&
+                file->routes.Read(in, header.RoutePoints, report);
+    if (!read) return nullptr;
+    // The contents of the map images follow the route points; the image records give
+    // their sizes but no record holds them, and they are not read.
+    if (!in.AtEnd() && header.MapImages == 0) {
+        report.LeaveOut(ProblemKind::TrailingBytes, RecordKind::File, in.Offset(), bytes.size());
+    }
+    return file;
 }
 
-std::unique_ptr<CGPSFile> CGTMFile::Load(const std::string& path, int& recognised) const {
-    try {
-        std::vector<uint8_t> image;
-        if (!ReadWholeFile(path, image)) return nullptr;
-        auto file = std::make_unique<CGTMFile>();
-        if (!file->ReadImage(std::move(image), recognised)) return nullptr;
-        return file;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+bool CGTMFile::Serialize(ByteSink& out) const {
+    header.Write(out);
+    gridDatum.Write(out);
+    // Map images and route points are written too, although an imported object has
+    // none: a parsed object then serialises to a file whose counts match its records.
+    images.Write(out);
+    waypoints.Write(out);
+    wayPointStyles.Write(out);
+    trackLog.Write(out);
+    trackStyles.Write(out);
+    routes.Write(out);
+    return !out.Failed();
 }
 
 int32_t CGTMFile::GetWayPointCount() const { return static_cast<int32_t>(waypoints.records.size()); }
@@ -410,9 +413,7 @@ int CGTMFile::GetTracks(GPSTrackInfo* records) const {
         // whatever its flag, so a log that begins without a flag still has its points.
         int32_t count = 0;
         while (point < pointCount) {
-            if (count > 0 && trackLog.bytes[static_cast<size_t>(point) * kGTMTrackPointSize + kNewSegmentOffset] != 0) {
-                break;
-            }
+            if (count > 0 && trackLog.StartsSegment(point)) break;
             ++count;
             ++point;
         }
@@ -427,42 +428,3 @@ int32_t CGTMFile::GetMapCount() const { return 0; }
 
 int CGTMFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }
 int CGTMFile::ImportFrom(const CGPSFile& source) { return ImportByTable(*this, source); }
-
-int CGTMFile::Save(const std::string& path) const {
-    platform::ExclusiveFileWriter file;
-    if (!file.Open(path)) return 0;
-    bool ok = true;
-    try {
-        BlockWriter out(file);
-        header.Write(out.Buffer());
-        gridDatum.Write(out.Buffer());
-        // Map images and route points are written too, although an imported object has
-        // none: a loaded object then saves to a file whose counts match its records.
-        images.Write(out.Buffer());
-        // Waypoints with a name starting in a double-byte character come first; the
-        // order within each group is kept.
-        for (bool doubleByteNames : {true, false}) {
-            for (const CGTMWayPoint::Record& rec : waypoints.records) {
-                bool doubleByte = static_cast<uint8_t>(rec.Name[0]) >= 0x80;
-                if (doubleByte != doubleByteNames) continue;
-                CGTMWayPoint::WriteRecord(out.Buffer(), rec);
-                out.FlushIfFull();
-            }
-        }
-        wayPointStyles.Write(out.Buffer());
-        out.WriteDirect(trackLog.bytes);
-        trackStyles.Write(out.Buffer());
-        routes.Write(out.Buffer());
-        out.Flush();
-        ok = out.Ok();
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!file.Close()) ok = false;
-    if (!ok) {
-        // A partial file would load as a damaged one; leave nothing behind.
-        platform::DeleteFile(path);
-        return 0;
-    }
-    return 1;
-}

@@ -1,20 +1,25 @@
-// GPS TrackMaker files, binary layout version 211: read whole, shown as a tree, and
-// written from a MapSource MPS object. GTM is only ever a conversion target.
+// GPS TrackMaker files, binary layout version 211: parsed from a whole file image,
+// shown as a tree, and serialised after an import from a MapSource MPS object. GTM is
+// only ever a conversion target.
 //
 // Each part class holds one section of the file and reads and writes its own records,
 // side by side, in the field order of the file. Texts are PString16 in the file and
-// std::nullopt in memory when the file stores a length of 0.
+// std::nullopt in memory when the file stores a length of 0. A part's Read tells the
+// report why it refused the bytes: what is wrong, in which record, at which byte.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "core/ByteCursor.h"
+#include "core/ByteSink.h"
 #include "core/GPSFile.h"
+
+class ByteReader;
 
 using GTMText = std::optional<std::string>;
 
@@ -30,10 +35,11 @@ class CGTMHeader {
 public:
     virtual ~CGTMHeader();
 
-    // The fixed block and the four texts. Fails on a block too short, an ID other
-    // than "TrackMaker" (case matters) or a text running past the end.
-    int Read(const uint8_t*& cursor, uint32_t& remaining);
-    void Write(ByteWriter& out) const;
+    // The fixed block and the four texts. Bytes whose ID is not "TrackMaker" (case
+    // matters) are of another format and refused without a reason; a block or a text
+    // cut short is refused with one.
+    bool Read(ByteReader& in, ParseReport& report);
+    void Write(ByteSink& out) const;
 
     uint16_t Version = 0;
     char ID[kGTMIdSize] = {};
@@ -79,8 +85,8 @@ class CGTMGridDatum {
 public:
     virtual ~CGTMGridDatum();
 
-    int Read(const uint8_t*& cursor, uint32_t& remaining);
-    void Write(ByteWriter& out) const;
+    bool Read(ByteReader& in, ParseReport& report);
+    void Write(ByteSink& out) const;
 
     int16_t Grid = 0;
     double origin = 0;
@@ -115,8 +121,8 @@ public:
 
     virtual ~CGTMImage();
 
-    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
-    void Write(ByteWriter& out) const;
+    bool Read(ByteReader& in, uint32_t count, ParseReport& report);
+    void Write(ByteSink& out) const;
 
     std::vector<Record> records;
 };
@@ -139,8 +145,10 @@ public:
 
     virtual ~CGTMWayPoint();
 
-    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
-    static void WriteRecord(ByteWriter& out, const Record& record);
+    bool Read(ByteReader& in, uint32_t count, ParseReport& report);
+    // Waypoints with a name starting in a double-byte character come first; the order
+    // within each group is kept.
+    void Write(ByteSink& out) const;
 
     std::vector<Record> records;
 };
@@ -166,14 +174,14 @@ public:
 
     virtual ~CGTMWayPointStyle();
 
-    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
-    void Write(ByteWriter& out) const;
+    bool Read(ByteReader& in, uint32_t count, ParseReport& report);
+    void Write(ByteSink& out) const;
 
     std::vector<Record> records;
 };
 
 // The track points of all tracks, as one sequence kept in the file's 25-byte form, so
-// that a million points load and save as one block. A track starts at each point
+// that a million points take 25 MB and save as one block. A track starts at each point
 // whose NewSegment is non-zero.
 class CGTMTrackLog {
 public:
@@ -187,20 +195,24 @@ public:
 
     virtual ~CGTMTrackLog();
 
-    // Steps over count points of a file image, which must all be there, and counts
-    // the tracks (the NewSegment flags). The points are taken over later by Adopt.
-    int Scan(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
-    // Takes the whole file image as the point array: the count points at offset are
-    // moved to its front and the rest is dropped, so a large log is never copied.
-    void Adopt(std::vector<uint8_t>&& image, size_t offset, uint32_t count);
-    // Makes room for count points (all zero), to be filled in with Store.
-    void Resize(uint32_t count) { bytes.assign(static_cast<size_t>(count) * kGTMTrackPointSize, 0); }
-    void Store(uint32_t index, const Point& point);
-    uint32_t PointCount() const { return static_cast<uint32_t>(bytes.size() / kGTMTrackPointSize); }
+    // Takes count points, which must all be there, as one copy of their bytes, and
+    // counts the tracks (the NewSegment flags).
+    bool Read(ByteReader& in, uint32_t count, ParseReport& report);
+    void Write(ByteSink& out) const;
+    // Room for count more points, so that a log filled point by point grows once.
+    void Reserve(uint32_t count);
+    void Append(const Point& point);
+    uint32_t PointCount() const { return static_cast<uint32_t>(points_.Bytes().size() / kGTMTrackPointSize); }
     Point At(uint32_t index) const;
+    // True when the point's NewSegment is non-zero.
+    bool StartsSegment(uint32_t index) const;
 
     int32_t trackCount = 0;
-    std::vector<uint8_t> bytes;  // PointCount() records of kGTMTrackPointSize bytes
+
+private:
+    std::span<const uint8_t> PointBytes(uint32_t index) const;
+
+    ByteSink points_;  // PointCount() records of kGTMTrackPointSize bytes
 };
 
 class CGTMTrackStyle {
@@ -217,8 +229,8 @@ public:
 
     virtual ~CGTMTrackStyle();
 
-    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
-    void Write(ByteWriter& out) const;
+    bool Read(ByteReader& in, uint32_t count, ParseReport& report);
+    void Write(ByteSink& out) const;
 
     std::vector<Record> records;
 };
@@ -244,8 +256,8 @@ public:
     virtual ~CGTMRoute();
 
     // Takes count points; the number of routes becomes the number of NewRoute flags.
-    int Read(const uint8_t*& cursor, uint32_t& remaining, uint32_t count);
-    void Write(ByteWriter& out) const;
+    bool Read(ByteReader& in, uint32_t count, ParseReport& report);
+    void Write(ByteSink& out) const;
 
     int32_t routeCount = 0;
     std::vector<Record> records;
@@ -259,7 +271,6 @@ public:
     std::unique_ptr<CGPSFile> CreateNew() const override;
     std::string GetExtension() const override;
     std::string GetDescription() const override;
-    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
     int GetWayPoints(GPSWayPointInfo* records) const override;
@@ -270,11 +281,11 @@ public:
     int32_t GetMapCount() const override;
     int ImportFrom(const CGPSFile& source) override;
     int CanImportFrom(const CGPSFile& source) const override;
-    int Save(const std::string& path) const override;
-
-    // Reads a whole file image into this empty object, keeping the image's storage for
-    // the track points; recognised becomes 1 once the header was accepted.
-    int ReadImage(std::vector<uint8_t>&& image, int& recognised);
+    // Reads the sections in file order. What follows the route points is read by no
+    // record: the contents of the map images when the header counts any, otherwise
+    // bytes that belong to no record, which the report lists as left over.
+    std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const override;
+    bool Serialize(ByteSink& out) const override;
 
     CGTMWayPoint waypoints;
     CGTMHeader header;

@@ -1,12 +1,41 @@
 // Readable pieces of GTM files for the tests: each function gives one section or record
-// in the file's byte layout.
+// in the file's byte layout. Files are parsed and serialised in memory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/ByteSink.h"
+#include "core/ParseReport.h"
+#include "formats/gtm/GTMFile.h"
 #include "support/Bytes.h"
+
+// A parse of bytes by the GTM prototype: the object, if any, and what the reader said.
+struct ParsedGtm {
+    std::unique_ptr<CGPSFile> file;
+    ParseReport report;
+
+    const CGTMFile& Gtm() const { return dynamic_cast<const CGTMFile&>(*file); }
+};
+
+inline ParsedGtm ParseGtm(std::span<const uint8_t> bytes) {
+    ParsedGtm parsed;
+    parsed.file = CGTMFile().Parse(bytes, parsed.report);
+    return parsed;
+}
+
+// The bytes a save of gtm writes, collected in memory.
+inline std::vector<uint8_t> SerializedGtm(const CGTMFile& gtm) {
+    ByteSink out;
+    EXPECT_TRUE(gtm.Serialize(out));
+    return out.Take();
+}
 
 struct GtmCounts {
     uint32_t images = 0;

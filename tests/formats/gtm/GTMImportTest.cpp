@@ -1,15 +1,17 @@
-// Filling a GTM object from an MPS object, and the file Save writes from it.
+// Filling a GTM object from an MPS object, the bytes it serialises to, and how Save
+// writes them.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstring>
-#include <sys/resource.h>
+#include <filesystem>
 
 #include "GTMFixtures.h"
 #include "core/DateTime.h"
 #include "core/FormatIds.h"
 #include "formats/gtm/GTMFile.h"
 #include "formats/mps/MPSFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "support/TreeText.h"
 
@@ -85,10 +87,14 @@ std::unique_ptr<CGTMFile> Import(const CMPSFile& mps) {
     return gtm;
 }
 
-std::vector<uint8_t> SavedBytes(const CGTMFile& gtm) {
-    TempDir dir;
-    EXPECT_EQ(gtm.Save(dir.File("out.gtm")), 1);
-    return ReadFile(dir.File("out.gtm"));
+// The names of the files in dir, sorted.
+std::vector<std::string> FilesIn(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::unique_ptr<CGPSFile> SaveAndLoad(const CGTMFile& gtm) {
@@ -139,7 +145,7 @@ TEST(GTMImport, EmptyMpsGivesTheFixedBlocks) {
     Bytes gridDatum = Bytes().i16(13).fill(0, 32).i16(217).fill(0, 22);
     ASSERT_EQ(gridDatum.size(), 58u);
     Bytes expected = Bytes().raw(header).raw(texts).raw(gridDatum).raw(style);
-    EXPECT_EQ(Hex(SavedBytes(*gtm)), Hex(expected.data()));
+    EXPECT_EQ(Hex(SerializedGtm(*gtm)), Hex(expected.data()));
 }
 
 TEST(GTMImport, RefusesEveryFormatButMps) {
@@ -453,28 +459,35 @@ TEST(GTMSave, UncreatableFileFailsWithoutAFile) {
     EXPECT_EQ(ReadFile(locked), std::vector<uint8_t>({1, 2, 3}));
 }
 
-// The process may write only a few hundred bytes per file, so the save fails part way.
-TEST(GTMSave, FailedWriteDeletesThePartialFile) {
+// Saving onto a file that exists fails and leaves it as it was, locked or not.
+TEST(GTMSave, ExistingFileIsNeverReplaced) {
+    CMPSFile mps;
+    std::unique_ptr<CGTMFile> gtm = Import(mps);
+    TempDir dir;
+    std::string existing = dir.File("existing.gtm");
+    WriteFile(existing, {1, 2, 3});
+    EXPECT_EQ(gtm->Save(existing), 0);
+    EXPECT_EQ(ReadFile(existing), std::vector<uint8_t>({1, 2, 3}));
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>({"existing.gtm"}));
+}
+
+// The process may write only a few hundred bytes per file, so the save fails part way:
+// neither the output nor the temporary file it was written to is left behind.
+TEST(GTMSave, FailedWriteLeavesNoFile) {
     CMPSFile mps;
     for (int i = 0; i < 50; ++i) AddTrack(mps, "track", {Point(i, i), Point(i + 1, i + 1)});
     std::unique_ptr<CGTMFile> gtm = Import(mps);
     TempDir dir;
     std::string path = dir.File("partial.gtm");
-
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = previous;
-    small.rlim_cur = 300;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int saved = gtm->Save(path);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-
+    int saved = 0;
+    {
+        FileSizeLimit limit(300);
+        saved = gtm->Save(path);
+    }
     EXPECT_EQ(saved, 0);
-    EXPECT_FALSE(FileExists(path));
+    EXPECT_TRUE(FilesIn(dir).empty());
     EXPECT_EQ(gtm->Save(path), 1);
-    EXPECT_TRUE(FileExists(path));
+    EXPECT_EQ(ReadFile(path), SerializedGtm(*gtm));
 }
 
 }  // namespace

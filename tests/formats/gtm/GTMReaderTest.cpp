@@ -1,10 +1,12 @@
-// Reading GTM files: what loads, what is refused (and whether the header counted as
-// recognised), the summaries, and robustness against damaged copies.
+// Reading GTM files: what loads, what is refused and why (and whether the header
+// counted as recognised), what is left over, the summaries, and robustness against
+// damaged copies.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "GTMFixtures.h"
@@ -49,21 +51,17 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-struct Loaded {
-    std::unique_ptr<CGPSFile> file;
-    int recognised = 0;
-};
+// Where the sections after an empty header (four empty texts) begin.
+constexpr uint64_t kGridDatumOffset = 99 + 4 * 2;
+constexpr uint64_t kFirstRecordOffset = kGridDatumOffset + 58;
 
-Loaded LoadBytes(const std::vector<uint8_t>& bytes) {
-    TempDir dir;
-    std::string path = dir.File("test.gtm");
-    WriteFile(path, bytes);
-    Loaded result;
-    result.file = CGTMFile().Load(path, result.recognised);
-    return result;
-}
-
-const CGTMFile& AsGtm(const Loaded& loaded) { return dynamic_cast<const CGTMFile&>(*loaded.file); }
+// Offsets of the header's record counts.
+constexpr uint64_t kWaypointStylesCountAt = 27;
+constexpr uint64_t kWaypointsCountAt = 35;
+constexpr uint64_t kTrackPointsCountAt = 39;
+constexpr uint64_t kRoutePointsCountAt = 43;
+constexpr uint64_t kMapImagesCountAt = 63;
+constexpr uint64_t kTracksCountAt = 67;
 
 Bytes MinimalFile(uint16_t version = 211) { return Bytes().raw(GtmHeader({}, version)).raw(GtmGridDatum()); }
 
@@ -78,80 +76,178 @@ Bytes TrackFile(std::initializer_list<uint8_t> flags, std::initializer_list<cons
     return file;
 }
 
+// The bytes without their last count bytes.
+std::vector<uint8_t> WithoutLast(const Bytes& bytes, size_t count) {
+    return std::vector<uint8_t>(bytes.data().begin(), bytes.data().end() - static_cast<std::ptrdiff_t>(count));
+}
+
+// A file whose header counts records of one kind, followed by the bytes given.
+Bytes FileWith(const GtmCounts& counts, const Bytes& records) {
+    return Bytes().raw(GtmHeader(counts)).raw(GtmGridDatum()).raw(records);
+}
+
 TEST(GTMLoad, MinimalFileLoadsEmpty) {
     Bytes file = MinimalFile();
-    ASSERT_EQ(file.size(), 99u + 8u + 58u);
-    Loaded loaded = LoadBytes(file);
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(loaded.recognised, 1);
-    EXPECT_EQ(loaded.file->formatId, 105);
-    EXPECT_EQ(loaded.file->GetWayPointCount(), 0);
-    EXPECT_EQ(loaded.file->GetTrackCount(), 0);
-    EXPECT_EQ(loaded.file->GetTrackPointCount(), 0);
-    EXPECT_EQ(loaded.file->GetRouteCount(), 0);
-    EXPECT_EQ(loaded.file->GetMapCount(), 0);
+    ASSERT_EQ(file.size(), kFirstRecordOffset);
+    ParsedGtm parsed = ParseGtm(file);
+    ASSERT_TRUE(parsed.file);
+    EXPECT_TRUE(parsed.report.recognised);
+    EXPECT_FALSE(parsed.report.ReadInPart());
+    EXPECT_EQ(parsed.file->formatId, 105);
+    EXPECT_EQ(parsed.file->GetWayPointCount(), 0);
+    EXPECT_EQ(parsed.file->GetTrackCount(), 0);
+    EXPECT_EQ(parsed.file->GetTrackPointCount(), 0);
+    EXPECT_EQ(parsed.file->GetRouteCount(), 0);
+    EXPECT_EQ(parsed.file->GetMapCount(), 0);
 }
 
 TEST(GTMLoad, VersionIsNotChecked) {
-    Loaded loaded = LoadBytes(MinimalFile(100));
-    ASSERT_TRUE(loaded.file);
-    EXPECT_EQ(AsGtm(loaded).header.Version, 100);
+    ParsedGtm parsed = ParseGtm(MinimalFile(100));
+    ASSERT_TRUE(parsed.file);
+    EXPECT_EQ(parsed.Gtm().header.Version, 100);
 }
 
-TEST(GTMLoad, BytesAfterTheRoutePointsAreIgnored) {
-    Loaded loaded = LoadBytes(Bytes().raw(MinimalFile()).fill(0xEE, 13));
-    EXPECT_TRUE(loaded.file);
-}
-
-TEST(GTMLoad, RefusalsAndTheRecognisedFlag) {
-    GtmCounts oneWaypoint;
-    oneWaypoint.waypoints = 1;
+// Every refusal says whether the bytes were taken as GTM and, for a damaged file,
+// what is wrong, in which record and at which byte. Counts are reported at their
+// place in the header.
+TEST(GTMLoad, RefusalsGiveTheirReasons) {
     GtmCounts oneImage;
     oneImage.images = 1;
+    GtmCounts oneWaypoint;
+    oneWaypoint.waypoints = 1;
+    GtmCounts twoWaypoints;
+    twoWaypoints.waypoints = 2;
     GtmCounts oneStyle;
     oneStyle.wayPointStyles = 1;
+    GtmCounts thousandPoints;
+    thousandPoints.trackPoints = 1000;
     GtmCounts oneTrack;
     oneTrack.tracks = 1;
     GtmCounts oneRoutePoint;
     oneRoutePoint.routePoints = 1;
+    GtmCounts manyRoutePoints;
+    manyRoutePoints.routePoints = 50;
     Bytes waypoint = GtmWayPoint(1, 2, "A         ", "comment");
     Bytes routePoint = GtmRoutePoint("R", "route", 1);
-    std::vector<uint8_t> header = GtmHeader({}).data();
-    std::vector<uint8_t> headerBlockOnly(header.begin(), header.begin() + 98);
+    Bytes headerBlock = Bytes().raw(WithoutLast(GtmHeader({}), 4 * 2));  // without its texts
+    const uint64_t secondWaypoint = kFirstRecordOffset + waypoint.size();
 
     struct Case {
         const char* name;
         Bytes file;
-        int recognised;
+        bool recognised;
+        ProblemKind kind;
+        RecordKind record;
+        uint64_t offset;
+        uint64_t value;
     };
     const Case cases[] = {
-        {"header_block_cut_short", Bytes().raw(headerBlockOnly), 0},
-        {"id_with_lower_case_m", Bytes().raw(GtmHeader({}, 211, "Trackmaker")).raw(GtmGridDatum()), 0},
-        {"id_of_another_format", Bytes().raw(GtmHeader({}, 211, "MsRcd\0\0\0\0\0")).raw(GtmGridDatum()), 0},
-        {"font_text_running_past_the_end", Bytes().raw(headerBlockOnly).u8(0).u16(40).raw("Times"), 0},
-        {"grid_datum_block_cut_short", Bytes().raw(GtmHeader({})).fill(0, 57), 1},
-        {"image_record_cut_short",
-         Bytes().raw(GtmHeader(oneImage)).raw(GtmGridDatum()).pstr16("m").pstr16("").fill(0, 29), 1},
+        // Not GTM at all: no reason, and the other formats are asked.
+        {"id_with_lower_case_m", Bytes().raw(GtmHeader({}, 211, "Trackmaker")).raw(GtmGridDatum()), false,
+         ProblemKind::None, RecordKind::File, 0, 0},
+        {"id_of_another_format", Bytes().raw(GtmHeader({}, 211, "MsRcd\0\0\0\0\0")).raw(GtmGridDatum()), false,
+         ProblemKind::None, RecordKind::File, 0, 0},
+        {"gpx_document",
+         Bytes().raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx creator=\"x\">\n</gpx>\n").fill(' ', 200),
+         false, ProblemKind::None, RecordKind::File, 0, 0},
+        {"shorter_than_the_id", Bytes().u16(211).raw("Track"), false, ProblemKind::None, RecordKind::File, 0, 0},
+        // A GTM header cut short: damaged, but the header is what recognises a file.
+        {"header_block_cut_short", Bytes().raw(WithoutLast(headerBlock, 1)), false,
+         ProblemKind::Truncated, RecordKind::Header, 0, 0},
+        {"font_text_running_past_the_end", Bytes().raw(headerBlock).u16(40).raw("Times"), false,
+         ProblemKind::TextWithoutEnd, RecordKind::Header, 0, 0},
+        // Damaged after the header.
+        {"grid_datum_block_cut_short", Bytes().raw(GtmHeader({})).fill(0, 57), true, ProblemKind::Truncated,
+         RecordKind::GridDatum, kGridDatumOffset, 0},
+        {"image_record_cut_short", FileWith(oneImage, Bytes().pstr16("m").pstr16("").fill(0, 29)), true,
+         ProblemKind::Truncated, RecordKind::MapImage, kFirstRecordOffset, 0},
+        {"image_name_past_the_end", FileWith(oneImage, Bytes().u16(100).fill(0, 40)), true,
+         ProblemKind::TextWithoutEnd, RecordKind::MapImage, kFirstRecordOffset, 0},
         {"waypoint_comment_past_the_end",
-         Bytes().raw(GtmHeader(oneWaypoint)).raw(GtmGridDatum()).f64(1).f64(2).fixed("A", 10).u16(9).raw("abc"), 1},
-        {"waypoint_tail_cut_short",
-         Bytes().raw(GtmHeader(oneWaypoint)).raw(GtmGridDatum()).raw(
-             std::vector<uint8_t>(waypoint.data().begin(), waypoint.data().end() - 1)),
-         1},
-        {"waypoint_style_cut_short",
-         Bytes().raw(GtmHeader(oneStyle)).raw(GtmGridDatum()).i32(-11).pstr16("Arial").fill(0, 23), 1},
-        {"track_style_cut_short", Bytes().raw(GtmHeader(oneTrack)).raw(GtmGridDatum()).pstr16("t").fill(0, 11), 1},
-        {"route_point_cut_short",
-         Bytes().raw(GtmHeader(oneRoutePoint)).raw(GtmGridDatum()).raw(
-             std::vector<uint8_t>(routePoint.data().begin(), routePoint.data().end() - 1)),
-         1},
+         FileWith(oneWaypoint, Bytes().f64(1).f64(2).fixed("A", 10).u16(30).fill('c', 20)), true,
+         ProblemKind::TextWithoutEnd, RecordKind::WayPoint, kFirstRecordOffset, 0},
+        {"waypoint_tail_cut_short", FileWith(oneWaypoint, Bytes().raw(WithoutLast(waypoint, 1))), true,
+         ProblemKind::Truncated, RecordKind::WayPoint, kFirstRecordOffset, 0},
+        {"second_waypoint_cut_short", FileWith(twoWaypoints, Bytes().raw(waypoint).raw(WithoutLast(waypoint, 1))),
+         true, ProblemKind::Truncated, RecordKind::WayPoint, secondWaypoint, 0},
+        {"waypoint_style_cut_short", FileWith(oneStyle, Bytes().i32(-11).pstr16("Arial").fill(0, 23)), true,
+         ProblemKind::Truncated, RecordKind::WayPointStyle, kFirstRecordOffset, 0},
+        {"track_point_count_past_the_end", FileWith(thousandPoints, Bytes().fill(0, 24999)), true,
+         ProblemKind::CountPastEnd, RecordKind::TrackPoint, kTrackPointsCountAt, 1000},
+        {"track_style_cut_short", FileWith(oneTrack, Bytes().pstr16("t").fill(0, 11)), true, ProblemKind::Truncated,
+         RecordKind::TrackStyle, kFirstRecordOffset, 0},
+        {"route_point_cut_short", FileWith(oneRoutePoint, Bytes().raw(WithoutLast(routePoint, 1))), true,
+         ProblemKind::Truncated, RecordKind::RoutePoint, kFirstRecordOffset, 0},
+        {"route_name_past_the_end",
+         FileWith(oneRoutePoint, Bytes().f64(1).f64(2).fixed("R", 10).pstr16("").u16(200).fill('r', 60)), true,
+         ProblemKind::TextWithoutEnd, RecordKind::RoutePoint, kFirstRecordOffset, 0},
+        {"route_point_count_past_the_end", FileWith(manyRoutePoints, Bytes().raw(routePoint)), true,
+         ProblemKind::CountPastEnd, RecordKind::RoutePoint, kRoutePointsCountAt, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded loaded = LoadBytes(c.file);
-        EXPECT_FALSE(loaded.file);
-        EXPECT_EQ(loaded.recognised, c.recognised);
+        ParsedGtm parsed = ParseGtm(c.file);
+        EXPECT_FALSE(parsed.file);
+        EXPECT_EQ(parsed.report.recognised, c.recognised);
+        EXPECT_EQ(parsed.report.refusal.kind, c.kind);
+        EXPECT_EQ(parsed.report.refusal.record, c.record);
+        EXPECT_EQ(parsed.report.refusal.offset, c.offset);
+        EXPECT_EQ(parsed.report.refusal.value, c.value);
     }
+}
+
+// Bytes after the route points that no record describes are left over; when the header
+// counts map images, what follows the routes is their contents, which belong to no
+// record by the format's own layout.
+TEST(GTMLoad, BytesAfterTheRoutePointsAreLeftOverUnlessTheyAreImages) {
+    GtmCounts oneImage;
+    oneImage.images = 1;
+    Bytes withImage = Bytes().raw(GtmHeader(oneImage)).raw(GtmGridDatum()).raw(GtmImage("map", ""));
+    GtmCounts oneRoutePoint;
+    oneRoutePoint.routePoints = 1;
+    Bytes withRoute = FileWith(oneRoutePoint, GtmRoutePoint("R", "way", 1));
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint64_t leftOutAt;  // 0: nothing left over
+    };
+    const Case cases[] = {
+        {"nothing_after_the_routes", withRoute, 0},
+        {"bytes_after_an_empty_file", Bytes().raw(MinimalFile()).fill(0xEE, 13), kFirstRecordOffset},
+        {"bytes_after_a_route_point", Bytes().raw(withRoute).fill(0, 1), withRoute.size()},
+        {"image_contents_after_the_routes", Bytes().raw(withImage).fill(0xD8, 5), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParsedGtm parsed = ParseGtm(c.file);
+        ASSERT_TRUE(parsed.file);
+        if (c.leftOutAt == 0) {
+            EXPECT_FALSE(parsed.report.ReadInPart());
+            continue;
+        }
+        EXPECT_EQ(parsed.report.leftOut.kind, ProblemKind::TrailingBytes);
+        EXPECT_EQ(parsed.report.leftOut.record, RecordKind::File);
+        EXPECT_EQ(parsed.report.leftOut.offset, c.leftOutAt);
+        EXPECT_EQ(parsed.report.ignoredBytes, c.file.size() - c.leftOutAt);
+    }
+}
+
+// A file written by GPS TrackMaker with two embedded map images: their contents follow
+// the (absent) route points and are not a partial read.
+TEST(GTMLoad, RealFileWithMapImagesLoadsWhole) {
+    std::filesystem::path path =
+        std::filesystem::path(__FILE__).parent_path() / "../../../../shared/realfiles/samplemap.gtm";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no real files beside the repository";
+    std::vector<uint8_t> bytes = ReadFile(path.string());
+    ParsedGtm parsed = ParseGtm(bytes);
+    ASSERT_TRUE(parsed.file);
+    EXPECT_FALSE(parsed.report.ReadInPart());
+    EXPECT_EQ(parsed.Gtm().images.records.size(), 2u);
+    EXPECT_EQ(parsed.file->GetWayPointCount(), 3);
+    EXPECT_EQ(parsed.file->GetTrackCount(), 3);
+    EXPECT_EQ(parsed.file->GetTrackPointCount(), 15);
+    EXPECT_EQ(parsed.file->GetRouteCount(), 0);
 }
 
 TEST(GTMLoad, EmptyOrMissingFileIsNotRecognised) {
@@ -161,48 +257,49 @@ TEST(GTMLoad, EmptyOrMissingFileIsNotRecognised) {
     WriteFile(dir.File("empty.gtm"), {});
     EXPECT_FALSE(CGTMFile().Load(dir.File("empty.gtm"), recognised));
     EXPECT_EQ(recognised, 0);
+    ParsedGtm parsed = ParseGtm({});
+    EXPECT_FALSE(parsed.file);
+    EXPECT_FALSE(parsed.report.recognised);
+    EXPECT_FALSE(parsed.report.refusal);
 }
 
-TEST(GTMLoad, TrackPointCountTheFileCannotHoldFails) {
+TEST(GTMLoad, TrackPointsThatFitExactlyLoad) {
     GtmCounts n;
     n.trackPoints = 1000;
-    Bytes file = Bytes().raw(GtmHeader(n)).raw(GtmGridDatum()).fill(0, 24999);
-    Loaded loaded = LoadBytes(file);
-    EXPECT_FALSE(loaded.file);
-    EXPECT_EQ(loaded.recognised, 1);
-
-    file.u8(0);  // exactly 1000 points now
-    EXPECT_TRUE(LoadBytes(file).file);
+    ParsedGtm parsed = ParseGtm(FileWith(n, Bytes().fill(0, 25000)));
+    ASSERT_TRUE(parsed.file);
+    EXPECT_EQ(parsed.file->GetTrackPointCount(), 1000);
 }
 
 // 25 times this count is 4294967300, which a 32-bit product would see as 4 bytes.
 TEST(GTMLoad, TrackPointCountWhoseSizeWrapsFails) {
     GtmCounts n;
     n.trackPoints = 171798692;
-    Bytes file = Bytes().raw(GtmHeader(n)).raw(GtmGridDatum()).fill(1, 100);
-    Loaded loaded = LoadBytes(file);
-    EXPECT_FALSE(loaded.file);
-    EXPECT_EQ(loaded.recognised, 1);
+    ParsedGtm parsed = ParseGtm(FileWith(n, Bytes().fill(1, 100)));
+    EXPECT_FALSE(parsed.file);
+    EXPECT_TRUE(parsed.report.recognised);
+    EXPECT_EQ(parsed.report.refusal.kind, ProblemKind::CountPastEnd);
+    EXPECT_EQ(parsed.report.refusal.value, 171798692u);
 }
 
-// Every count of the header set to its largest value: the load fails at once, and
-// nothing near the size the count claims is allocated.
+// Every count of the header set to its largest value: the parse fails at once at that
+// count, and nothing near the size the count claims is allocated.
 TEST(GTMLoad, HugeCountsNeverAllocateBeyondTheFile) {
     Bytes valid = GtmFullFile();
-    // Offsets of MapImages, Waypoints, WaypointStyles, TrackPoints, Tracks, RoutePoints.
-    for (size_t offset : {63u, 35u, 27u, 39u, 67u, 43u}) {
+    for (uint64_t offset : {kMapImagesCountAt, kWaypointsCountAt, kWaypointStylesCountAt, kTrackPointsCountAt,
+                            kTracksCountAt, kRoutePointsCountAt}) {
         SCOPED_TRACE(offset);
         std::vector<uint8_t> bytes = valid.data();
         std::memset(bytes.data() + offset, 0xFF, 4);
-        TempDir dir;
-        WriteFile(dir.File("huge.gtm"), bytes);
-        int recognised = 0;
         gLargestAllocation = 0;
         gTrackAllocations = true;
-        std::unique_ptr<CGPSFile> file = CGTMFile().Load(dir.File("huge.gtm"), recognised);
+        ParsedGtm parsed = ParseGtm(bytes);
         gTrackAllocations = false;
-        EXPECT_FALSE(file);
-        EXPECT_EQ(recognised, 1);
+        EXPECT_FALSE(parsed.file);
+        EXPECT_TRUE(parsed.report.recognised);
+        EXPECT_EQ(parsed.report.refusal.kind, ProblemKind::CountPastEnd);
+        EXPECT_EQ(parsed.report.refusal.offset, offset);
+        EXPECT_EQ(parsed.report.refusal.value, 0xFFFFFFFFu);
         EXPECT_LE(gLargestAllocation.load(), 2 * bytes.size());
     }
 }
@@ -217,7 +314,7 @@ TEST(GTMSummary, WayPointRecords) {
                      .raw(GtmWayPoint(-45.0, 45.0, "TEN CHARS!", ""))
                      .raw(GtmWayPoint(0.0, 0.0, "          ", std::string(300, 'c')))
                      .raw(GtmWayPoint(0.0, 0.0, std::string_view("AB  \0CD   ", 10), ""));
-    Loaded loaded = LoadBytes(file);
+    ParsedGtm loaded = ParseGtm(file);
     ASSERT_TRUE(loaded.file);
     ASSERT_EQ(loaded.file->GetWayPointCount(), 4);
     EXPECT_EQ(loaded.file->GetWayPoints(nullptr), 0);
@@ -256,7 +353,7 @@ TEST(GTMSummary, TracksFollowNewSegmentFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded loaded = LoadBytes(c.file);
+        ParsedGtm loaded = ParseGtm(c.file);
         ASSERT_TRUE(loaded.file);
         ASSERT_EQ(loaded.file->GetTrackCount(), c.tracks);
         std::vector<GPSTrackInfo> records(c.pointCounts.size() + 1);
@@ -266,7 +363,7 @@ TEST(GTMSummary, TracksFollowNewSegmentFlags) {
 }
 
 TEST(GTMSummary, TrackNamesComeFromTheStylesThatExist) {
-    Loaded loaded = LoadBytes(TrackFile({1, 0, 1}, {"first"}));
+    ParsedGtm loaded = ParseGtm(TrackFile({1, 0, 1}, {"first"}));
     ASSERT_TRUE(loaded.file);
     GPSTrackInfo records[2];
     std::memset(records, 0, sizeof records);
@@ -284,7 +381,7 @@ TEST(GTMSummary, LongTrackNameIsCutAtACharacter) {
     // after the 15th character.
     std::string name = "A";
     for (int i = 0; i < 16; ++i) name += Cp950("北");
-    Loaded loaded = LoadBytes(TrackFile({1}, {name.c_str()}));
+    ParsedGtm loaded = ParseGtm(TrackFile({1}, {name.c_str()}));
     ASSERT_TRUE(loaded.file);
     GPSTrackInfo record{};
     ASSERT_EQ(loaded.file->GetTracks(&record), 1);
@@ -292,19 +389,19 @@ TEST(GTMSummary, LongTrackNameIsCutAtACharacter) {
 }
 
 TEST(GTMSummary, RoutesCountNewRouteFlagsAndImagesAreNotMaps) {
-    Loaded loaded = LoadBytes(GtmFullFile());
+    ParsedGtm loaded = ParseGtm(GtmFullFile());
     ASSERT_TRUE(loaded.file);
     EXPECT_EQ(loaded.file->GetRouteCount(), 1);
     EXPECT_EQ(loaded.file->GetMapCount(), 0);
-    EXPECT_EQ(AsGtm(loaded).images.records.size(), 1u);
-    EXPECT_EQ(AsGtm(loaded).routes.records.size(), 2u);
+    EXPECT_EQ(loaded.Gtm().images.records.size(), 1u);
+    EXPECT_EQ(loaded.Gtm().routes.records.size(), 2u);
     EXPECT_EQ(loaded.file->GetTrackPointCount(), 3);
     EXPECT_EQ(loaded.file->GetTrackCount(), 2);
 }
 
 TEST(GTMLoad, DamagedCopiesNeverCrash) {
     Bytes valid = GtmFullFile();
-    ASSERT_TRUE(LoadBytes(valid).file);
+    ASSERT_TRUE(ParseGtm(valid).file);
     DamageReport report = ExerciseDamagedCopies(CGTMFile(), valid, "gtm");
     // The file ends with its last route point, so every cut loses something it needs.
     EXPECT_EQ(report.truncationsLoaded, 0u);
@@ -313,12 +410,12 @@ TEST(GTMLoad, DamagedCopiesNeverCrash) {
 
 TEST(GTMSave, LoadedFileSavesToTheSameBytes) {
     Bytes valid = GtmFullFile();
-    Loaded loaded = LoadBytes(valid);
+    ParsedGtm loaded = ParseGtm(valid);
     ASSERT_TRUE(loaded.file);
+    EXPECT_EQ(Hex(SerializedGtm(loaded.Gtm())), Hex(valid.data()));
     TempDir dir;
     ASSERT_EQ(loaded.file->Save(dir.File("again.gtm")), 1);
-    std::vector<uint8_t> saved = ReadFile(dir.File("again.gtm"));
-    EXPECT_EQ(Hex(saved), Hex(valid.data()));
+    EXPECT_EQ(Hex(ReadFile(dir.File("again.gtm"))), Hex(valid.data()));
 }
 
 }  // namespace

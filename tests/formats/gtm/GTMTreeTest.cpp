@@ -12,12 +12,7 @@
 
 namespace {
 
-std::unique_ptr<CGPSFile> LoadBytes(const std::vector<uint8_t>& bytes) {
-    TempDir dir;
-    WriteFile(dir.File("t.gtm"), bytes);
-    int recognised = 0;
-    return CGTMFile().Load(dir.File("t.gtm"), recognised);
-}
+std::unique_ptr<CGPSFile> LoadBytes(const std::vector<uint8_t>& bytes) { return ParseGtm(bytes).file; }
 
 // The children of the item with text title (the first such item), as lines.
 std::vector<std::string> ChildrenOf(const MemoryTreeView& tree, const std::string& title) {
