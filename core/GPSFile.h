@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Controls.h"
+#include "core/ConversionLoss.h"
 #include "core/ParseReport.h"
 #include "platform/AtomicFile.h"
 
@@ -99,7 +100,15 @@ public:
     // the save at its writing step.
     platform::SaveError SaveFile(const std::string& path, platform::ReplacePolicy policy) const;
 
+    // What the imports into this object had to leave out; an import notes count of
+    // kind that it could not take over.
+    const std::vector<ConversionLoss>& Losses() const { return losses_; }
+    void NoteLoss(LossKind kind, uint64_t count) { AddLoss(losses_, kind, count); }
+
     const int32_t formatId;
+
+private:
+    std::vector<ConversionLoss> losses_;
 };
 
 // Reads a whole file (exclusively, as a Win32 open without sharing would). Fails on a

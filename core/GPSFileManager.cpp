@@ -161,28 +161,32 @@ bool CGPSFileManager::CanConvert(const CGPSFile& source, int32_t targetIndex) co
 }
 
 int CGPSFileManager::Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
-                             ConvertStep* failedStep) const {
-    ConvertStep unused = ConvertStep::Done;
-    ConvertStep& step = failedStep ? *failedStep : unused;
-    step = ConvertStep::NoRoute;
+                             ConvertOutcome* outcome) const {
+    ConvertOutcome unused;
+    ConvertOutcome& result = outcome ? *outcome : unused;
+    result = ConvertOutcome{};
+    result.step = ConvertStep::NoRoute;
     const CGPSFile* prototype = GetFormat(targetIndex);
     if (!prototype) return 0;
-    step = ConvertStep::Import;
+    result.step = ConvertStep::Import;
     std::unique_ptr<CGPSFile> target = prototype->CreateNew();
     if (!target) return 0;
     if (!HasRoute(source, *target)) {
-        step = ConvertStep::NoRoute;
+        result.step = ConvertStep::NoRoute;
         return 0;
     }
-    int ok = target->CanImportFrom(source) ? target->ImportFrom(source) : ImportThrough(source, *target);
+    int ok = target->CanImportFrom(source) ? target->ImportFrom(source) : ImportThrough(source, *target, &result.losses);
     if (!ok) return 0;
-    step = ConvertStep::Save;
-    if (!target->Save(outputPath)) return 0;
-    step = ConvertStep::Done;
+    for (const ConversionLoss& loss : target->Losses()) AddLoss(result.losses, loss.kind, loss.count);
+    result.step = ConvertStep::Save;
+    result.saveError = target->SaveFile(outputPath, platform::ReplacePolicy::Never);
+    if (result.saveError.step != platform::SaveStep::None) return 0;
+    result.step = ConvertStep::Done;
     return 1;
 }
 
-int CGPSFileManager::ImportThrough(const CGPSFile& source, CGPSFile& target) const {
+int CGPSFileManager::ImportThrough(const CGPSFile& source, CGPSFile& target,
+                                   std::vector<ConversionLoss>* losses) const {
     std::optional<std::vector<const CGPSFile*>> route = FindRoute(source, target);
     if (!route || route->empty()) return 0;
     // Each intermediate takes over the one before it; the last hands over to target.
@@ -190,6 +194,9 @@ int CGPSFileManager::ImportThrough(const CGPSFile& source, CGPSFile& target) con
     for (const CGPSFile* intermediate : *route) {
         std::unique_ptr<CGPSFile> middle = intermediate->CreateNew();
         if (!middle || !middle->ImportFrom(previous ? *previous : source)) return 0;
+        if (losses) {
+            for (const ConversionLoss& loss : middle->Losses()) AddLoss(*losses, loss.kind, loss.count);
+        }
         previous = std::move(middle);
     }
     return target.ImportFrom(*previous) ? 1 : 0;

@@ -14,6 +14,14 @@
 // The step at which a conversion stopped; Done when it wrote its output.
 enum class ConvertStep { Done, NoRoute, Import, Save };
 
+// What a conversion did: where it stopped, why its save failed (for Save), and what
+// the imports along its route had to leave out.
+struct ConvertOutcome {
+    ConvertStep step = ConvertStep::Done;
+    platform::SaveError saveError;
+    std::vector<ConversionLoss> losses;
+};
+
 class CGPSFileManager {
 public:
     static constexpr int32_t kMaxFormats = 8;
@@ -44,12 +52,14 @@ public:
     // target imports it directly or through intermediates. Asks the routing that
     // Convert takes, so the two never disagree.
     bool CanConvert(const CGPSFile& source, int32_t targetIndex) const;
-    // Writes source as the format at targetIndex. On failure, failedStep (when given)
-    // tells which step stopped it: no route (or no such format), the import, or the save.
+    // Writes source as the format at targetIndex; an existing file is never replaced.
+    // The outcome (when asked for) tells which step stopped it: no route (or no such
+    // format), the import, or the save; and what was left out.
     int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
-                ConvertStep* failedStep = nullptr) const;
+                ConvertOutcome* outcome = nullptr) const;
     // Fills target from source through the intermediates of the route (at least one).
-    int ImportThrough(const CGPSFile& source, CGPSFile& target) const;
+    // What the intermediates left out is added to losses, when given.
+    int ImportThrough(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses = nullptr) const;
     // Adds waypoint index of source to target through the intermediates of the route.
     int ImportWayPointThrough(const CGPSFile& source, CGPSFile& target, int32_t index, const char* label) const;
     std::unique_ptr<CGPSFile> CreateCollectTarget() const;

@@ -24,9 +24,9 @@ bool MakeOutputFolder(const std::string& folder, std::string& error) {
     return false;
 }
 
-std::string FailureReason(ConvertStep step, const CGPSFile* target, const std::string& outputPath) {
+std::string FailureReason(const ConvertOutcome& outcome, const CGPSFile* target, const std::string& outputPath) {
     std::string targetName = target ? target->GetDescription() : std::string();
-    switch (step) {
+    switch (outcome.step) {
     case ConvertStep::Save:
         return kReasonCannotWrite + outputPath;
     case ConvertStep::Import:
@@ -149,9 +149,9 @@ bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolde
             return false;
         }
         step(fileIndex, BatchStep::Converting);
-        ConvertStep failedStep = ConvertStep::Done;
-        if (!manager.Convert(*source, targetIndex, outputPath, &failedStep)) {
-            LogFailure(log, FailureReason(failedStep, target, outputPath));
+        ConvertOutcome outcome;
+        if (!manager.Convert(*source, targetIndex, outputPath, &outcome)) {
+            LogFailure(log, FailureReason(outcome, target, outputPath));
             return false;
         }
 

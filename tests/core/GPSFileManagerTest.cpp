@@ -130,9 +130,9 @@ TEST_F(RegistryTest, ConvertRefusesABadIndexAndReportsFailedSteps) {
     std::unique_ptr<CGPSFile> source = Object(kFormatIdMPS, {"A"});
     for (int32_t index : {-1, 6, 100}) {
         calls.clear();
-        ConvertStep step = ConvertStep::Done;
-        EXPECT_EQ(manager.Convert(*source, index, dir.File("x"), &step), 0);
-        EXPECT_EQ(step, ConvertStep::NoRoute) << index;
+        ConvertOutcome outcome;
+        EXPECT_EQ(manager.Convert(*source, index, dir.File("x"), &outcome), 0);
+        EXPECT_EQ(outcome.step, ConvertStep::NoRoute) << index;
         EXPECT_TRUE(calls.empty());
     }
 
@@ -140,22 +140,27 @@ TEST_F(RegistryTest, ConvertRefusesABadIndexAndReportsFailedSteps) {
     static_cast<FakeFormat&>(*prototypes[kGdb]).failImport = true;
     CGPSFileManager failing(std::move(prototypes));
     calls.clear();
-    ConvertStep step = ConvertStep::Done;
-    EXPECT_EQ(failing.Convert(*source, kGpx, dir.File("x.gpx"), &step), 0);
-    EXPECT_EQ(step, ConvertStep::Import);
+    ConvertOutcome outcome;
+    EXPECT_EQ(failing.Convert(*source, kGpx, dir.File("x.gpx"), &outcome), 0);
+    EXPECT_EQ(outcome.step, ConvertStep::Import);
     EXPECT_EQ(calls, (std::vector<std::string>{"Import gdb <- mps"})) << "no second import, no save";
 
     prototypes = FakeRegistryPrototypes(&calls);
     static_cast<FakeFormat&>(*prototypes[kGdb]).failSave = true;
     CGPSFileManager unsaved(std::move(prototypes));
-    EXPECT_EQ(unsaved.Convert(*source, kGdb, dir.File("x.gdb"), &step), 0);
-    EXPECT_EQ(step, ConvertStep::Save);
+    EXPECT_EQ(unsaved.Convert(*source, kGdb, dir.File("x.gdb"), &outcome), 0);
+    EXPECT_EQ(outcome.step, ConvertStep::Save);
 
     std::unique_ptr<CGPSFile> gpx = Object(kFormatIdGPX, {"A"});
-    EXPECT_EQ(manager.Convert(*gpx, kMps, dir.File("y.mps"), &step), 0);
-    EXPECT_EQ(step, ConvertStep::NoRoute);
-    EXPECT_EQ(manager.Convert(*source, kGdb, dir.File("y.gdb"), &step), 1);
-    EXPECT_EQ(step, ConvertStep::Done);
+    EXPECT_EQ(manager.Convert(*gpx, kMps, dir.File("y.mps"), &outcome), 0);
+    EXPECT_EQ(outcome.step, ConvertStep::NoRoute);
+    EXPECT_EQ(manager.Convert(*source, kGdb, dir.File("y.gdb"), &outcome), 1);
+    EXPECT_EQ(outcome.step, ConvertStep::Done);
+    // A second time the output exists: the save fails at that step, and the file
+    // stays as it was.
+    EXPECT_EQ(manager.Convert(*source, kGdb, dir.File("y.gdb"), &outcome), 0);
+    EXPECT_EQ(outcome.step, ConvertStep::Save);
+    EXPECT_EQ(outcome.saveError.step, platform::SaveStep::AlreadyExists);
 }
 
 TEST_F(RegistryTest, CanConvertAgreesWithConvertForEveryPair) {

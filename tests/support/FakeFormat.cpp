@@ -5,7 +5,7 @@
 
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
-#include "platform/FileSystem.h"
+#include "core/ByteSink.h"
 
 FakeFormat::FakeFormat(int32_t id, std::string extension, std::vector<int32_t> accepts,
                        std::vector<std::string>* calls)
@@ -31,18 +31,18 @@ std::string FakeFileText(int32_t id, const std::vector<std::string>& names) {
     return text;
 }
 
-std::unique_ptr<CGPSFile> FakeFormat::Load(const std::string& path, int& recognised) const {
-    recognised = 0;
+std::unique_ptr<CGPSFile> FakeFormat::Parse(std::span<const uint8_t> bytes, ParseReport& report) const {
     Record("Load " + extension_);
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data)) return nullptr;
-    std::istringstream in(std::string(data.begin(), data.end()));
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     if (!std::getline(in, line) || line != "FAKE " + std::to_string(formatId)) return nullptr;
-    recognised = 1;
+    report.recognised = true;
     auto file = std::make_unique<FakeFormat>(formatId, extension_, accepts_, calls_);
     while (std::getline(in, line)) {
-        if (line == "BROKEN") return nullptr;
+        if (line == "BROKEN") {
+            report.Refuse(ProblemKind::BadValue, RecordKind::WayPoint, 0);
+            return nullptr;
+        }
         file->names.push_back(line);
     }
     return file;
@@ -69,13 +69,13 @@ int FakeFormat::CanImportFrom(const CGPSFile& source) const {
     return std::find(accepts_.begin(), accepts_.end(), source.formatId) != accepts_.end();
 }
 
-int FakeFormat::Save(const std::string& path) const {
+bool FakeFormat::Serialize(ByteSink& out) const {
     Record("Save " + extension_);
-    if (failSave) return 0;
+    if (failSave) return false;
     std::vector<std::string> kept = names;
     if (loseWayPointOnSave && !kept.empty()) kept.pop_back();
-    std::string text = FakeFileText(formatId, kept);
-    return platform::WriteWholeFile(path, std::vector<uint8_t>(text.begin(), text.end())) ? 1 : 0;
+    out.raw(FakeFileText(formatId, kept));
+    return !out.Failed();
 }
 
 int FakeFormat::ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) {

@@ -19,12 +19,12 @@ public:
     std::unique_ptr<CGPSFile> CreateNew() const override;
     std::string GetExtension() const override { return extension_; }
     std::string GetDescription() const override { return "Fake " + extension_ + " 檔"; }
-    std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const override;
+    std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const override;
     int32_t GetWayPointCount() const override { return static_cast<int32_t>(names.size()); }
     int GetWayPoints(GPSWayPointInfo* records) const override;
     int ImportFrom(const CGPSFile& source) override;
     int CanImportFrom(const CGPSFile& source) const override;
-    int Save(const std::string& path) const override;
+    bool Serialize(ByteSink& out) const override;
     int ImportWayPoints(const CGPSFile& source, int32_t index, const char* label) override;
 
     std::vector<std::string> names;
