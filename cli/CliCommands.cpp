@@ -116,19 +116,38 @@ ParsedArgs Parse(const std::vector<std::string>& args, const std::vector<std::st
     return parsed;
 }
 
-// Tells apart a file that cannot be read at all from one that no format takes.
-void ReportUnreadable(CliStreams& io, const std::string& path) {
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data)) {
+// Why a file could not be opened, in one line: unreadable, damaged (what and where),
+// or of no known format (with what the format its extension names found, if anything).
+void ReportNotOpened(CliStreams& io, const std::string& path, const OpenReport& report) {
+    if (report.read != platform::ReadResult::Ok) {
         io.err << "wayfold-cli: cannot read " << path << " (missing, empty, locked or unreadable)\n";
+    } else if (report.Damaged()) {
+        io.err << "wayfold-cli: " << path << ": " << DescribeRefusal(report.parse, Language::English) << "\n";
+    } else if (report.parse.refusal) {
+        io.err << "wayfold-cli: " << path << " is not a GPS file of a known format ("
+               << DescribeProblem(report.parse.refusal, Language::English) << ")\n";
     } else {
-        io.err << "wayfold-cli: " << path << " is not a GPS file of a known format, or it is damaged\n";
+        io.err << "wayfold-cli: " << path << " is not a GPS file of a known format\n";
+    }
+}
+
+// A file read only in part is still shown or converted; the warning says what of it
+// was not read.
+void WarnIfReadInPart(CliStreams& io, const std::string& path, const OpenReport& report) {
+    if (report.parse.ReadInPart()) {
+        io.err << "wayfold-cli: warning: " << path << ": " << DescribeLeftOut(report.parse, Language::English)
+               << "\n";
     }
 }
 
 std::unique_ptr<CGPSFile> OpenOrReport(const CGPSFileManager& manager, CliStreams& io, const std::string& path) {
-    std::unique_ptr<CGPSFile> file = manager.OpenFile(path);
-    if (!file) ReportUnreadable(io, path);
+    OpenReport report;
+    std::unique_ptr<CGPSFile> file = manager.OpenFile(path, &report);
+    if (!file) {
+        ReportNotOpened(io, path, report);
+    } else {
+        WarnIfReadInPart(io, path, report);
+    }
     return file;
 }
 
@@ -203,6 +222,12 @@ public:
         EndLine();
         out_.flush();
         err_ << "wayfold-cli: " << line << "\n";
+        err_.flush();
+    }
+    void AppendWarning(const std::string&, const std::string& english) override {
+        EndLine();
+        out_.flush();
+        err_ << "wayfold-cli: warning: " << english << "\n";
         err_.flush();
     }
     void EndLine() {

@@ -70,27 +70,52 @@ std::string CGPSFileManager::GetSaveFilter() const {
     return filter;
 }
 
-std::unique_ptr<CGPSFile> CGPSFileManager::OpenFile(const std::string& path) const {
-    std::string extension = FileExtension(path);
-    const CGPSFile* tried = nullptr;
+std::unique_ptr<CGPSFile> CGPSFileManager::OpenFile(const std::string& path, OpenReport* report,
+                                                    platform::FileAccess access) const {
+    OpenReport unused;
+    OpenReport& result = report ? *report : unused;
+    result = OpenReport{};
+    // One read for every format asked; the image (and its lock) lasts for the probing.
+    platform::FileImage image;
+    result.read = image.Open(path, access);
+    if (result.read != platform::ReadResult::Ok) return nullptr;
+    return ParseFile(image.Bytes(), FileExtension(path), result);
+}
+
+std::unique_ptr<CGPSFile> CGPSFileManager::ParseFile(std::span<const uint8_t> bytes, const std::string& extension,
+                                                     OpenReport& report) const {
+    report.format = nullptr;
+    report.parse = ParseReport{};
+    // The prototype the extension names first, then the rest in registry order. The
+    // first to recognise the bytes decides, whether it reads them or refuses them.
+    const CGPSFile* named = nullptr;
     if (!extension.empty()) {
         for (const auto& format : formats_) {
-            if (!ExtensionsMatch(extension, format->GetExtension())) continue;
-            int recognised = 0;
-            std::unique_ptr<CGPSFile> file = format->Load(path, recognised);
-            if (file) return file;
-            if (recognised) return nullptr;
-            tried = format.get();
-            break;
+            if (ExtensionsMatch(extension, format->GetExtension())) {
+                named = format.get();
+                break;
+            }
         }
     }
+    std::vector<const CGPSFile*> order;
+    if (named) order.push_back(named);
     for (const auto& format : formats_) {
-        if (format.get() == tried) continue;
-        int recognised = 0;
-        std::unique_ptr<CGPSFile> file = format->Load(path, recognised);
-        if (file) return file;
-        if (recognised) return nullptr;
+        if (format.get() != named) order.push_back(format.get());
     }
+    ParseReport namedRefusal;
+    for (const CGPSFile* format : order) {
+        ParseReport parse;
+        std::unique_ptr<CGPSFile> file = format->ParseBytes(bytes, parse);
+        if (file || parse.recognised) {
+            report.format = format;
+            report.parse = parse;
+            // A format that takes the bytes and still returns nothing must say why.
+            if (!file && !parse.refusal) report.parse.refusal.kind = ProblemKind::BadValue;
+            return file;
+        }
+        if (format == named) namedRefusal = parse;
+    }
+    report.parse = namedRefusal;
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/Controls.h"
 #include "core/GPSFile.h"
+#include "platform/FileImage.h"
 
 // The step at which a conversion stopped; Done when it wrote its output.
 enum class ConvertStep { Done, NoRoute, Import, Save };
@@ -20,6 +21,20 @@ struct ConvertOutcome {
     ConvertStep step = ConvertStep::Done;
     platform::SaveError saveError;
     std::vector<ConversionLoss> losses;
+};
+
+// What opening a file found: whether it could be read at all, which format took it,
+// and that format's report (why it refused the file, or what a partial read left
+// out). For a file no format took, parse holds the refusal of the format its
+// extension names, when that format saw something wrong (a .gpx file that is not
+// well-formed XML), so that a person learns more than "unknown".
+struct OpenReport {
+    platform::ReadResult read = platform::ReadResult::Ok;
+    const CGPSFile* format = nullptr;  // the prototype that recognised the file
+    ParseReport parse;
+
+    // Read, and taken by a format, but refused as damaged.
+    bool Damaged() const { return format != nullptr && static_cast<bool>(parse.refusal); }
 };
 
 class CGPSFileManager {
@@ -43,7 +58,14 @@ public:
 
     // The extension picks the prototype asked first; the content decides. A prototype
     // that recognises the header but fails on the rest ends the probing with null.
-    std::unique_ptr<CGPSFile> OpenFile(const std::string& path) const;
+    // report (when given) tells why null came back or what a partial read left out.
+    // Map is for a file this program has just written and reads back.
+    std::unique_ptr<CGPSFile> OpenFile(const std::string& path, OpenReport* report = nullptr,
+                                       platform::FileAccess access = platform::FileAccess::Read) const;
+    // The probing of OpenFile over bytes already in memory; extension (without the
+    // dot, any case) picks the prototype asked first.
+    std::unique_ptr<CGPSFile> ParseFile(std::span<const uint8_t> bytes, const std::string& extension,
+                                        OpenReport& report) const;
     // Offers, in registry order, every format the source reaches, directly or through
     // intermediates; selects defaultIndex when offered, else the first. Returns the
     // number offered.

@@ -24,11 +24,30 @@ bool MakeOutputFolder(const std::string& folder, std::string& error) {
     return false;
 }
 
+// The failed step of a save, as the log says it.
+std::string SaveStepText(const platform::SaveError& error) {
+    switch (error.step) {
+    case platform::SaveStep::CreateTemporary:
+        return " (無法在目錄中建立檔案)";
+    case platform::SaveStep::Write:
+        return " (寫入失敗, 磁碟可能已滿)";
+    case platform::SaveStep::Sync:
+        return " (無法寫入磁碟)";
+    case platform::SaveStep::AlreadyExists:
+        return " (檔案已存在)";
+    case platform::SaveStep::Rename:
+        return " (無法命名檔案)";
+    case platform::SaveStep::None:
+        break;
+    }
+    return {};
+}
+
 std::string FailureReason(const ConvertOutcome& outcome, const CGPSFile* target, const std::string& outputPath) {
     std::string targetName = target ? target->GetDescription() : std::string();
     switch (outcome.step) {
     case ConvertStep::Save:
-        return kReasonCannotWrite + outputPath;
+        return kReasonCannotWrite + outputPath + SaveStepText(outcome.saveError);
     case ConvertStep::Import:
         return kReasonImportFailed + targetName;
     case ConvertStep::NoRoute:
@@ -45,12 +64,25 @@ void LogFailure(ILogSink& log, const std::string& reason) {
     log.AppendNote(reason);
 }
 
+// What the log says after a file's line: warnings about its source and its output.
+struct FileWarnings {
+    std::vector<std::pair<std::string, std::string>> lines;  // the program's text, English
+
+    void Add(const std::string& chinese, const std::string& english) { lines.emplace_back(chinese, english); }
+    void Flush(ILogSink& log) {
+        for (const auto& [chinese, english] : lines) log.AppendWarning(kWarningPrefix + chinese, english);
+        lines.clear();
+    }
+};
+
 }  // namespace
 
 void ILogSink::AppendNote(const std::string& line) {
     AppendLog(kLogNoteIndent + line);
     AppendLog(kLogLineEnd);
 }
+
+void ILogSink::AppendWarning(const std::string& line, const std::string&) { AppendNote(line); }
 
 int ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     if (from.empty()) return 0;
@@ -116,17 +148,33 @@ bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolde
         log.AppendLog(kLogEllipsis);
 
         step(fileIndex, BatchStep::Reading);
-        std::unique_ptr<CGPSFile> source = manager.OpenFile(sourcePath);
+        FileWarnings warnings;
+        auto endLine = [&] {
+            log.AppendLog(kLogLineEnd);
+            warnings.Flush(log);
+        };
+        OpenReport opened;
+        std::unique_ptr<CGPSFile> source = manager.OpenFile(sourcePath, &opened);
         if (!source) {
             log.AppendLog(kLogNotRecognised);
-            log.AppendLog(kLogLineEnd);
+            endLine();
+            // A damaged file of a known format says what is wrong with it and where.
+            if (opened.Damaged()) {
+                log.AppendWarning(kReasonPrefix + opened.format->GetDescription() + ", " +
+                                      DescribeRefusal(opened.parse, Language::TraditionalChinese),
+                                  sourcePath + ": " + DescribeRefusal(opened.parse, Language::English));
+            }
             continue;
+        }
+        if (opened.parse.ReadInPart()) {
+            warnings.Add(DescribeLeftOut(opened.parse, Language::TraditionalChinese),
+                         sourcePath + ": " + DescribeLeftOut(opened.parse, Language::English));
         }
         // The target is chosen once for files of several formats; one that cannot
         // reach it is no reason to stop the others.
         if (!manager.CanConvert(*source, targetIndex)) {
             log.AppendLog(kLogCannotReach);
-            log.AppendLog(kLogLineEnd);
+            endLine();
             continue;
         }
 
@@ -137,35 +185,45 @@ bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolde
         std::string outputPath = outputFolder + outputName;
 
         // A file held open by another program counts as absent here; its save
-        // then fails below.
+        // then fails below, since a save never replaces a file.
         if (platform::CanOpenExclusive(outputPath)) {
             log.AppendLog(kLogExists);
-            log.AppendLog(kLogLineEnd);
+            endLine();
             continue;
         }
 
         if (!folderReady) {
             LogFailure(log, kReasonNoFolder + outputFolder + " (" + folderError + ")");
+            warnings.Flush(log);
             return false;
         }
         step(fileIndex, BatchStep::Converting);
         ConvertOutcome outcome;
         if (!manager.Convert(*source, targetIndex, outputPath, &outcome)) {
             LogFailure(log, FailureReason(outcome, target, outputPath));
+            warnings.Flush(log);
             return false;
+        }
+        for (const ConversionLoss& loss : outcome.losses) {
+            warnings.Add(DescribeLoss(loss, Language::TraditionalChinese),
+                         outputPath + ": " + DescribeLoss(loss, Language::English));
         }
 
         step(fileIndex, BatchStep::Checking);
         int32_t expectedWayPoints = source->GetWayPointCount();
-        std::unique_ptr<CGPSFile> written = manager.OpenFile(outputPath);
+        // The source is done with; the written file is mapped rather than copied, so
+        // a large batch holds one image at a time.
+        source.reset();
+        std::unique_ptr<CGPSFile> written = manager.OpenFile(outputPath, nullptr, platform::FileAccess::Map);
         if (!written || written->GetWayPointCount() != expectedWayPoints) {
             log.AppendLog(kLogCheckFailed);
             written.reset();
             platform::DeleteFile(outputPath);
             return false;
         }
+        written.reset();
         log.AppendLog(kLogSucceeded);
-        log.AppendLog(kLogLineEnd);
+        endLine();
     }
     return true;
 }

@@ -19,6 +19,11 @@ public:
     // conversion failed). The log shows it indented; a front end that keeps messages
     // apart from the log (the CLI's standard error) may send it there instead.
     virtual void AppendNote(const std::string& line);
+    // A note that warns of something the file's line does not show (a source read
+    // only in part, something the target could not take). The log shows line, the
+    // program's own text; a front end that speaks English to its user (the CLI) shows
+    // english instead.
+    virtual void AppendWarning(const std::string& line, const std::string& english);
 };
 
 // Where a batch stands, for a front end that shows progress. Each file goes through
@@ -45,6 +50,8 @@ inline constexpr char kLogLineEnd[] = "\r\n";
 // Notes start with this indent in the log.
 inline constexpr char kLogNoteIndent[] = "    ";
 // The reasons of a failed conversion, each followed by what it concerns.
+inline constexpr char kWarningPrefix[] = "注意: ";
+inline constexpr char kReasonPrefix[] = "原因: ";
 inline constexpr char kReasonNoFolder[] = "原因: 無法建立目錄 ";
 inline constexpr char kReasonCannotWrite[] = "原因: 無法寫入檔案 ";
 inline constexpr char kReasonImportFailed[] = "原因: 資料無法轉入 ";

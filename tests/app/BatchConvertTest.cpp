@@ -95,7 +95,8 @@ TEST_F(BatchConvertTest, AFailedConversionEndsTheBatchWithItsReason) {
     };
     const Case cases[] = {
         {"import_failed", true, false, "原因: 資料無法轉入 Fake gdb 檔"},
-        {"save_failed", false, true, "原因: 無法寫入檔案 " + dir.File("a.gdb")},
+        // The failed step of the save follows the file's name.
+        {"save_failed", false, true, "原因: 無法寫入檔案 " + dir.File("a.gdb") + " (寫入失敗, 磁碟可能已滿)"},
     };
     for (const Case& c : cases) {
         auto prototypes = FakeRegistryPrototypes();
@@ -126,9 +127,49 @@ TEST_F(BatchConvertTest, NotesGoThroughTheSinkSoAFrontEndCanKeepThemApart) {
 
     EXPECT_FALSE(BatchConvert(manager, dir.Path(), {"a.mps"}, kGdb, false, "", split, settings));
 
-    // A file held by another opener counts as absent, so the save is what fails.
+    // A file held by another opener counts as absent, so the save is what fails:
+    // it never replaces the file.
     EXPECT_EQ(split.Text(), dir.Path() + "a.mps...轉檔...a.gdb...失敗!\r\n");
-    EXPECT_EQ(split.notes, std::vector<std::string>{"原因: 無法寫入檔案 " + dir.File("a.gdb")});
+    EXPECT_EQ(split.notes, std::vector<std::string>{"原因: 無法寫入檔案 " + dir.File("a.gdb") + " (檔案已存在)"});
+}
+
+// What the file's line cannot show follows it as warnings: a source read only in
+// part, a damaged source and what the conversion had to leave out. The batch goes on.
+TEST_F(BatchConvertTest, WarningsFollowTheFilesLine) {
+    class WarningLog : public StringLog {
+    public:
+        void AppendWarning(const std::string& line, const std::string& english) override {
+            StringLog::AppendWarning(line, english);
+            englishLines.push_back(english);
+        }
+        std::vector<std::string> englishLines;
+    } warned;
+    auto prototypes = FakeRegistryPrototypes();
+    static_cast<FakeFormat&>(*prototypes[kGdb]).routesLostOnImport = 2;
+    CGPSFileManager losing(std::move(prototypes));
+    WriteFake("a.mps", kFormatIdMPS, {"A", "REST", "B"});
+    WriteFake("b.mps", kFormatIdMPS, {"A", "BROKEN"});
+    WriteFake("c.mps", kFormatIdMPS, {"C"});
+
+    EXPECT_TRUE(BatchConvert(losing, dir.Path(), {"a.mps", "b.mps", "c.mps"}, kGdb, false, "", warned, settings));
+
+    std::string p = dir.Path();
+    EXPECT_EQ(warned.Text(),
+              p + "a.mps...轉檔...a.gdb...成功!\r\n" +
+                  "    注意: 只讀取了一部分: 第 11 位元組是不明類型 (0x52) 的記錄, 其後 7 位元組未讀取\r\n" +
+                  "    注意: 2 條航線未轉換: 此格式無法存放航線\r\n" +
+                  p + "b.mps...不認得此檔!\r\n" +
+                  "    原因: Fake mps 檔, 檔案損壞: 第 11 位元組的航點含有不可能的數值\r\n" +
+                  p + "c.mps...轉檔...c.gdb...成功!\r\n" +
+                  "    注意: 2 條航線未轉換: 此格式無法存放航線\r\n");
+    // The same warnings in English, for a front end that speaks English.
+    ASSERT_EQ(warned.englishLines.size(), 4u);
+    EXPECT_EQ(warned.englishLines[0],
+              p + "a.mps: read only in part: a record of unknown type 0x52 at byte 11; the 7 bytes from there on "
+                  "were not read");
+    EXPECT_EQ(warned.englishLines[1], p + "a.gdb: 2 routes were left out: the target format holds no routes");
+    EXPECT_EQ(warned.englishLines[2],
+              p + "b.mps: damaged file: the waypoint at byte 11 holds a value no such file holds");
 }
 
 TEST_F(BatchConvertTest, DeletesAnOutputThatReadsBackWithAnotherWayPointCount) {

@@ -67,6 +67,50 @@ TEST_F(RegistryTest, OpenFileAsksTheMatchingExtensionFirstThenTheRestInOrder) {
     }
 }
 
+// The one read of a file tells the caller why nothing came back, or what a partial
+// read left out.
+TEST_F(RegistryTest, OpenFileReportsWhatItFound) {
+    struct Case {
+        const char* name;
+        std::string fileName;
+        std::string content;  // empty: no file at all
+        bool opens;
+        platform::ReadResult read;
+        int32_t formatId;  // of the format that took the file; 0 for none
+        ProblemKind refusal;
+        ProblemKind leftOut;
+        uint64_t offset;
+    } cases[] = {
+        {"whole_file", "a.mps", FakeFileText(kFormatIdMPS, {"A"}), true, platform::ReadResult::Ok, kFormatIdMPS,
+         ProblemKind::None, ProblemKind::None, 0},
+        {"read_in_part", "a.gdb", FakeFileText(kFormatIdGDB, {"A", "REST", "B"}), true, platform::ReadResult::Ok,
+         kFormatIdGDB, ProblemKind::None, ProblemKind::UnknownRecord, 11},
+        {"damaged", "a.gpx", FakeFileText(kFormatIdEVO, {"A", "BROKEN"}), false, platform::ReadResult::Ok,
+         kFormatIdEVO, ProblemKind::BadValue, ProblemKind::None, 11},
+        {"unknown", "a.wtr", "hello", false, platform::ReadResult::Ok, 0, ProblemKind::None, ProblemKind::None, 0},
+        {"missing", "none.mps", "", false, platform::ReadResult::CannotOpen, 0, ProblemKind::None,
+         ProblemKind::None, 0},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.content.empty() ? dir.File(c.fileName) : Write(c.fileName, c.content);
+        OpenReport report;
+        report.parse.recognised = true;  // stale values must not survive
+        std::unique_ptr<CGPSFile> file = manager.OpenFile(path, &report);
+        EXPECT_EQ(file != nullptr, c.opens) << c.name;
+        EXPECT_EQ(report.read, c.read) << c.name;
+        EXPECT_EQ(report.format ? report.format->formatId : 0, c.formatId) << c.name;
+        EXPECT_EQ(report.Damaged(), c.refusal != ProblemKind::None) << c.name;
+        EXPECT_EQ(report.parse.refusal.kind, c.refusal) << c.name;
+        EXPECT_EQ(report.parse.leftOut.kind, c.leftOut) << c.name;
+        const ReadProblem& problem = c.refusal != ProblemKind::None ? report.parse.refusal : report.parse.leftOut;
+        EXPECT_EQ(problem.offset, c.offset) << c.name;
+    }
+    // A partial read says how much of the file it did not read.
+    OpenReport report;
+    ASSERT_TRUE(manager.OpenFile(Write("b.gdb", FakeFileText(kFormatIdGDB, {"A", "REST", "B"})), &report));
+    EXPECT_EQ(report.parse.ignoredBytes, std::string("REST\nB\n").size());
+}
+
 TEST_F(RegistryTest, OfferedTargetsFollowTheConversionGraph) {
     struct Case {
         int32_t sourceId;

@@ -22,6 +22,7 @@ std::unique_ptr<CGPSFile> FakeFormat::CreateNew() const {
     file->failSave = failSave;
     file->failImport = failImport;
     file->loseWayPointOnSave = loseWayPointOnSave;
+    file->routesLostOnImport = routesLostOnImport;
     return file;
 }
 
@@ -38,10 +39,15 @@ std::unique_ptr<CGPSFile> FakeFormat::Parse(std::span<const uint8_t> bytes, Pars
     if (!std::getline(in, line) || line != "FAKE " + std::to_string(formatId)) return nullptr;
     report.recognised = true;
     auto file = std::make_unique<FakeFormat>(formatId, extension_, accepts_, calls_);
-    while (std::getline(in, line)) {
+    for (uint64_t offset = static_cast<uint64_t>(in.tellg()); std::getline(in, line);
+         offset += line.size() + 1) {
         if (line == "BROKEN") {
-            report.Refuse(ProblemKind::BadValue, RecordKind::WayPoint, 0);
+            report.Refuse(ProblemKind::BadValue, RecordKind::WayPoint, offset);
             return nullptr;
+        }
+        if (line == "REST") {
+            report.LeaveOut(ProblemKind::UnknownRecord, RecordKind::Record, offset, bytes.size(), 'R');
+            break;
         }
         file->names.push_back(line);
     }
@@ -62,6 +68,7 @@ int FakeFormat::ImportFrom(const CGPSFile& source) {
     Record("Import " + extension_ + " <- " + fake.extension_);
     if (failImport) return 0;
     names = fake.names;
+    NoteLoss(LossKind::Routes, routesLostOnImport);
     return 1;
 }
 

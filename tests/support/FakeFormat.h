@@ -1,6 +1,7 @@
 // A small text format for testing the registry and the batch without any real
 // format: "FAKE <id>" on the first line, then one waypoint name per line. A line
-// "BROKEN" after the header makes Load fail with the header recognised.
+// "BROKEN" after the header makes Load fail with the header recognised; a line "REST"
+// ends the reading there, as a partial read that leaves the rest out.
 #pragma once
 
 #include <memory>
@@ -33,6 +34,8 @@ public:
     bool failImport = false;
     // Drops the last waypoint when saving, to make the read-back check fail.
     bool loseWayPointOnSave = false;
+    // Routes an import notes as left out.
+    uint64_t routesLostOnImport = 0;
 
 private:
     void Record(const std::string& line) const;

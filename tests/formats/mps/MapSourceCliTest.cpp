@@ -165,3 +165,41 @@ TEST(MapSourceCli, CollectGathersFromMpsAndGdbIntoANewMps) {
         EXPECT_EQ(w->Height, 12.5);
     }
 }
+
+// A damaged file is refused with what is wrong and where; a file read only in part is
+// still shown and converted, with a warning of what was not read. Both on standard
+// error, so that the output stays what scripts read.
+TEST(MapSourceCli, DamagedAndPartlyReadFilesSayWhyOnStandardError) {
+    TempDir dir;
+    const Bytes wayPoint = MapSourceChunk('W', MpsWayPointBody());
+    const Bytes complete = MpsHeader().raw(wayPoint).raw(wayPoint);
+    const size_t secondWayPoint = MpsHeader().size() + wayPoint.size();
+    WriteFile(dir.File("cut.mps"), std::vector<uint8_t>(complete.data().begin(), complete.data().end() - 10));
+    WriteFile(dir.File("damaged.mps"), MpsHeader().raw(MapSourceChunk('W', Bytes().cstr("A").u32(0))).data());
+    const std::string cutWarning = "wayfold-cli: warning: " + dir.File("cut.mps") +
+                                   ": read only in part: the waypoint at byte " + std::to_string(secondWayPoint) +
+                                   " is cut short; the " + std::to_string(wayPoint.size() - 10) +
+                                   " bytes from there on were not read\n";
+    const std::string damagedReason = dir.File("damaged.mps") + ": damaged file: the waypoint at byte " +
+                                      std::to_string(MpsHeader().size()) + " is cut short\n";
+
+    for (const char* command : {"info", "inspect"}) {
+        CliResult cut = RunCliProgram({command, dir.File("cut.mps")});
+        EXPECT_EQ(cut.status, 0) << command;
+        EXPECT_FALSE(cut.out.empty()) << command;
+        EXPECT_EQ(cut.err, cutWarning) << command;
+
+        CliResult damaged = RunCliProgram({command, dir.File("damaged.mps")});
+        EXPECT_EQ(damaged.status, 1) << command;
+        EXPECT_EQ(damaged.out, "") << command;
+        EXPECT_EQ(damaged.err, "wayfold-cli: " + damagedReason) << command;
+    }
+    CliResult info = RunCliProgram({"info", dir.File("cut.mps")});
+    EXPECT_EQ(info.out.rfind("Format: Garmin MapSource MPS 檔 (103)\nWaypoints: 1\n", 0), 0u) << info.out;
+
+    CliResult convert = RunCliProgram({"convert", "--to", "gdb", dir.File("cut.mps"), dir.File("damaged.mps")});
+    EXPECT_EQ(convert.status, 0);
+    EXPECT_EQ(convert.out, dir.File("cut.mps") + "...轉檔...cut.gdb...成功!\n" + dir.File("damaged.mps") +
+                               "...不認得此檔!\n");
+    EXPECT_EQ(convert.err, cutWarning + "wayfold-cli: warning: " + damagedReason);
+}
