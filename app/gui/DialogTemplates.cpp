@@ -40,7 +40,10 @@ constexpr ControlTemplate kWayfoldDialogControls[] = {
     {kIdcWayPointList, K::ListBox, "", 14, 147, 141, 54, kStyleNone, {0, 1, 2, 3}},
     {kIdcStatic, K::Label, "航跡:", 14, 206, 25, 8, kStyleNone, kBelowWayPoints},
     {kIdcTrackCount, K::Label, "0", 43, 204, 43, 11, kStyleCentred | kStyleSunken, kBelowWayPoints},
-    {kIdcTrackList, K::ListBox, "", 14, 217, 107, 41, kStyleNone, {0, 3, 2, 4}},
+    {kIdcTrackList, K::ListBox, "", 14, 217, 107, 37, kStyleNone, {0, 3, 2, 4}},
+    // Says that the shown file was read only in part, or refused as damaged; the
+    // whole reason is its tooltip.
+    {kIdcReadWarning, K::Label, "", 14, 256, 107, 9, kStyleNone, {0, 4, 2, 4}},
     {kIdcStatic, K::Label, "航線:", 127, 207, 25, 8, kStyleNone, kBesideTracks},
     {kIdcRouteCount, K::Label, "0", 127, 219, 28, 11, kStyleCentred | kStyleSunken, kBesideTracks},
     {kIdcStatic, K::Label, "地圖:", 127, 234, 25, 8, kStyleNone, kBesideTracks},

@@ -38,6 +38,7 @@ constexpr int kIdcNewFolderName = 1016;
 constexpr int kIdcPickNewest = 1017;
 constexpr int kIdcCollect = 1018;
 constexpr int kIdcBatchProgress = 1019;
+constexpr int kIdcReadWarning = 1020;
 
 // Inspection dialog (129).
 constexpr int kIdcInspectTree = 1010;

@@ -136,6 +136,8 @@ CWayfoldDlg::CWayfoldDlg(ISettingsStore& settings, std::unique_ptr<CGPSFileManag
     trackList_ = Control<QListWidget>(kIdcTrackList);
     routeCount_ = Control<QLabel>(kIdcRouteCount);
     mapCount_ = Control<QLabel>(kIdcMapCount);
+    readWarning_ = Control<QLabel>(kIdcReadWarning);
+    readWarning_->setStyleSheet("color: #b00000;");
     targetFormat_ = Control<QComboBox>(kIdcTargetFormat);
     createNewFolder_ = Control<QCheckBox>(kIdcCreateNewFolder);
     newFolderName_ = Control<QLineEdit>(kIdcNewFolderName);
@@ -335,7 +337,11 @@ void CWayfoldDlg::OnFileSelChange() {
     mapCount_->setText(Number(0));
 
     currentFile_.reset();
-    currentFile_ = manager_->OpenFile(path);
+    OpenReport opened;
+    currentFile_ = manager_->OpenFile(path, &opened);
+    ReadWarning warning = ReadWarningOf(opened);
+    readWarning_->setText(QString::fromStdString(warning.line));
+    readWarning_->setToolTip(QString::fromStdString(warning.detail));
     UpdateToolActions();
     if (!currentFile_) {
         // No targets for what is not recognised: the list must not suggest one.

@@ -110,6 +110,7 @@ private:
     QListWidget* trackList_;
     QLabel* routeCount_;
     QLabel* mapCount_;
+    QLabel* readWarning_ = nullptr;
     QComboBox* targetFormat_;
     QCheckBox* createNewFolder_;
     QLineEdit* newFolderName_;

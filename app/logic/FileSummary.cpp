@@ -66,3 +66,14 @@ FileSummary SummarizeFile(const CGPSFile& file) {
     summary.mapCount = file.GetMapCount();
     return summary;
 }
+
+ReadWarning ReadWarningOf(const OpenReport& report) {
+    if (report.Damaged()) {
+        return {"⚠ 檔案損壞, 無法讀取",
+                report.format->GetDescription() + ", " + DescribeRefusal(report.parse, Language::TraditionalChinese)};
+    }
+    if (report.parse.ReadInPart()) {
+        return {"⚠ 只讀取了一部分", DescribeLeftOut(report.parse, Language::TraditionalChinese)};
+    }
+    return {};
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GPSFile.h"
+#include "core/GPSFileManager.h"
 
 struct FileSummary {
     int32_t wayPointCount = 0;
@@ -24,3 +25,13 @@ FileSummary SummarizeFile(const CGPSFile& file);
 std::string WayPointLine(int number, const GPSWayPointInfo& record);
 // "%s (%d點)"
 std::string TrackLine(const GPSTrackInfo& record);
+
+// The warning the summary shows for a file that was not read whole: a short line
+// that fits beside the counts, and the whole story (what, and at which byte). Both
+// empty for a file read whole, and for one that could not be read or is of no
+// known format, which the dialog shows as it always has.
+struct ReadWarning {
+    std::string line;
+    std::string detail;
+};
+ReadWarning ReadWarningOf(const OpenReport& report);

@@ -86,7 +86,7 @@ TEST(DialogTemplateTest, EveryDialogIsBuiltFromItsTemplate) {
     CWayfoldDlg main(settings);
     ExpectBuiltAsTemplate(main);
     EXPECT_EQ(main.Template().id, kIddWayfoldDialog);
-    EXPECT_EQ(main.Template().controls.size(), 26u);
+    EXPECT_EQ(main.Template().controls.size(), 27u);  // with the read warning under the tracks
     // It starts at its template size and can grow from there, never shrink.
     EXPECT_EQ(main.minimumSize(), main.size());
     EXPECT_GT(main.maximumWidth(), main.width());

@@ -453,7 +453,7 @@ TEST_F(MainDialogInUseTest, TheWindowGrowsIntoItsListsAndLogAndKeepsItsSize) {
     std::map<int, QRect> before;
     const int ids[] = {kIdcSelectFiles, kIdcFileCount, kIdcSourceFolder, kIdcFileList, kIdcPickNewest,
                        kIdcWayPointCount, kIdcWayPointList, kIdcTrackCount, kIdcTrackList, kIdcRouteCount,
-                       kIdcMapCount, kIdcTargetFormat, kIdcCreateNewFolder, kIdcNewFolderName,
+                       kIdcMapCount, kIdcReadWarning, kIdcTargetFormat, kIdcCreateNewFolder, kIdcNewFolderName,
                        kIdcBatchProgress, kIdcBatchConvert, kIdcLog};
     for (int id : ids) before[id] = Control<QWidget>(id)->geometry();
 
@@ -478,6 +478,7 @@ TEST_F(MainDialogInUseTest, TheWindowGrowsIntoItsListsAndLogAndKeepsItsSize) {
         {kIdcTrackList, 0, 3 * quarter, half, quarter},
         {kIdcRouteCount, half, 3 * quarter, 0, 0},
         {kIdcMapCount, half, 3 * quarter, 0, 0},
+        {kIdcReadWarning, 0, dy, half, 0},
         {kIdcTargetFormat, half, 0, half, 0},
         {kIdcCreateNewFolder, half, 0, 0, 0},
         {kIdcNewFolderName, half, 0, half, 0},

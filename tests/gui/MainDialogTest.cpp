@@ -29,6 +29,7 @@
 #include "app/logic/Settings.h"
 #include "core/FormatIds.h"
 #include "core/MemoryControls.h"
+#include "formats/mps/MapSourceTestBytes.h"
 #include "platform/FileSystem.h"
 #include "support/TestFiles.h"
 
@@ -166,6 +167,40 @@ TEST_F(MainDialogTest, SummaryShowsCountsWaypointsAndTracks) {
     ASSERT_TRUE(dialog->CurrentFile());
     EXPECT_EQ(Text(kIdcRouteCount), std::to_string(dialog->CurrentFile()->GetRouteCount()));
     EXPECT_EQ(Text(kIdcMapCount), std::to_string(dialog->CurrentFile()->GetMapCount()));
+}
+
+// A file read only in part shows its summary with a warning line under it, the whole
+// reason in the line's tooltip; a damaged file shows the warning alone; a file read
+// whole shows none.
+TEST_F(MainDialogTest, SummaryWarnsOfAFileNotReadWhole) {
+    const Bytes wayPoint = MapSourceChunk('W', MpsWayPointBody());
+    const Bytes complete = MpsHeader().raw(wayPoint).raw(wayPoint);
+    WriteFile(source + "cut.mps", std::vector<uint8_t>(complete.data().begin(), complete.data().end() - 10));
+    WriteFile(source + "damaged.mps", MpsHeader().raw(MapSourceChunk('W', Bytes().cstr("A").u32(0))).data());
+    std::string whole = Mps("whole.mps", kTwoPoints);
+    OpenDialog();
+    Choose({source + "cut.mps", source + "damaged.mps", whole});
+    auto* list = Control<QListWidget>(kIdcFileList);
+    auto* warning = Control<QLabel>(kIdcReadWarning);
+    ASSERT_EQ(ListOf(kIdcFileList), (Lines{"cut.mps", "damaged.mps", "whole.mps"}));
+
+    struct Case {
+        int row;
+        std::string line;
+        std::string detailStart;
+        std::string wayPoints;
+    } cases[] = {
+        {0, "⚠ 只讀取了一部分", "只讀取了一部分: 第 " + std::to_string(MpsHeader().size() + wayPoint.size()) + " 位元組的航點不完整", "1"},
+        {1, "⚠ 檔案損壞, 無法讀取", "Garmin MapSource MPS 檔, 檔案損壞: 第 " + std::to_string(MpsHeader().size()) + " 位元組的航點不完整", "0"},
+        {2, "", "", "2"},
+        {0, "⚠ 只讀取了一部分", "只讀取了一部分", "1"},
+    };
+    for (const Case& c : cases) {
+        list->setCurrentRow(c.row);
+        EXPECT_EQ(warning->text().toStdString(), c.line) << c.row;
+        EXPECT_EQ(warning->toolTip().toStdString().rfind(c.detailStart, 0), 0u) << warning->toolTip().toStdString();
+        EXPECT_EQ(Text(kIdcWayPointCount), c.wayPoints) << c.row;
+    }
 }
 
 TEST_F(MainDialogTest, RememberedTargetIsSelected) {
