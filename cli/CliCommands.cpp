@@ -33,7 +33,7 @@ constexpr char kMainUsage[] =
     "  convert --to EXT [--new-folder NAME] FILE...\n"
     "                                         convert files, one batch per folder\n"
     "  inspect FILE                           the inspection tree of FILE\n"
-    "  collect --keyword K --output OUT.mps FILE...\n"
+    "  collect --keyword K --output OUT.mps [--force] FILE...\n"
     "                                         collect waypoints whose names contain K\n"
     "\n"
     "Run 'wayfold-cli COMMAND --help' for a command's details; 'wayfold-cli --version'\n"
@@ -69,11 +69,11 @@ constexpr char kInspectUsage[] =
     "Prints the inner structure of FILE, one item per line, indented two spaces per level.\n";
 
 constexpr char kCollectUsage[] =
-    "usage: wayfold-cli collect --keyword K --output OUT.mps FILE...\n"
+    "usage: wayfold-cli collect --keyword K --output OUT.mps [--force] FILE...\n"
     "\n"
     "Lists the waypoints of every FILE whose names contain K (case-sensitive; an empty K\n"
     "matches all), then the counter (\"FOUND\" or \"FOUND - FAILED\"), and saves the\n"
-    "collected waypoints to OUT.mps.\n";
+    "collected waypoints to OUT.mps. An existing OUT.mps is replaced only with --force.\n";
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
@@ -92,7 +92,9 @@ struct ParsedArgs {
     std::string error;
 };
 
-ParsedArgs Parse(const std::vector<std::string>& args, const std::vector<std::string>& knownOptions) {
+// flags are options without a value; they appear in options with an empty value.
+ParsedArgs Parse(const std::vector<std::string>& args, const std::vector<std::string>& knownOptions,
+                 const std::vector<std::string>& flags = {}) {
     ParsedArgs parsed;
     bool onlyFiles = false;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -101,6 +103,8 @@ ParsedArgs Parse(const std::vector<std::string>& args, const std::vector<std::st
             parsed.help = true;
         } else if (!onlyFiles && arg == "--") {
             onlyFiles = true;
+        } else if (!onlyFiles && std::find(flags.begin(), flags.end(), arg) != flags.end()) {
+            parsed.options[arg] = "";
         } else if (!onlyFiles && arg.rfind("--", 0) == 0) {
             if (std::find(knownOptions.begin(), knownOptions.end(), arg) == knownOptions.end()) {
                 parsed.error = "unknown option " + arg;
@@ -304,7 +308,7 @@ int Convert(const std::vector<std::string>& args, CliStreams& io) {
 }
 
 int Collect(const std::vector<std::string>& args, CliStreams& io) {
-    ParsedArgs parsed = Parse(args, {"--keyword", "--output"});
+    ParsedArgs parsed = Parse(args, {"--keyword", "--output"}, {"--force"});
     if (parsed.help) {
         io.out << kCollectUsage;
         return kExitOk;
@@ -325,8 +329,21 @@ int Collect(const std::vector<std::string>& args, CliStreams& io) {
     for (const std::string& line : result.matchLines) io.out << line << "\n";
     io.out << CollectionCounterText(result.found, result.failed) << "\n";
     const std::string& output = parsed.options["--output"];
-    if (!result.collected || !result.collected->Save(output)) {
+    if (!result.collected) {
         io.err << "wayfold-cli: cannot write " << output << "\n";
+        return kExitFailed;
+    }
+    // An existing file is replaced only when asked for; either way the file appears
+    // whole or not at all.
+    platform::ReplacePolicy policy =
+        parsed.options.count("--force") ? platform::ReplacePolicy::Replace : platform::ReplacePolicy::Never;
+    platform::SaveError error = result.collected->SaveFile(output, policy);
+    if (error.step == platform::SaveStep::AlreadyExists) {
+        io.err << "wayfold-cli: " << output << " exists; add --force to replace it\n";
+        return kExitFailed;
+    }
+    if (error.step != platform::SaveStep::None) {
+        io.err << "wayfold-cli: cannot write " << output << ": " << platform::DescribeSaveError(error) << "\n";
         return kExitFailed;
     }
     return kExitOk;

@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "app/gui/DialogTemplates.h"
 #include "app/gui/FileDialogs.h"
 #include "app/gui/QtControls.h"
 #include "app/gui/ResourceIds.h"
+#include "app/logic/BatchConvert.h"
 #include "app/logic/WaypointCollection.h"
 
 CCollectGPSDlg::CCollectGPSDlg(const QListWidget* fileList, std::string sourceFolder, const CGPSFileManager& manager,
@@ -53,16 +55,30 @@ void CCollectGPSDlg::OnCollect() {
     ShowCounter(result.found, result.failed);
 }
 
+void CCollectGPSDlg::ShowSaveFailure(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromStdString(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
 void CCollectGPSDlg::OnSave() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::SaveFile;
     request.parent = this;
     request.filter = manager_.GetSaveFilter();
     request.defaultSuffix = "mps";
+    request.confirmOverwrite = true;
     std::vector<std::string> paths = RunFileDialog(request);
     if (paths.empty() || paths.front().empty()) return;
     if (collected_) {
-        collected_->Save(paths.front());
+        // The dialog asked before it returned an existing file, so the person chose
+        // to replace it; the new file takes its name in one step.
+        platform::SaveError error = collected_->SaveFile(paths.front(), platform::ReplacePolicy::Replace);
+        if (error.step != platform::SaveStep::None) {
+            // Nothing was written: say so and keep the collected waypoints, so that
+            // another place can be chosen.
+            ShowSaveFailure(kReasonCannotWrite + paths.front() + SaveStepText(error));
+            return;
+        }
         collected_.reset();
     }
     accept();

@@ -29,6 +29,7 @@ public:
 
 private:
     void ShowCounter(int32_t found, int32_t failed);
+    void ShowSaveFailure(const std::string& text);
 
     const QListWidget* fileList_;
     std::string sourceFolder_;

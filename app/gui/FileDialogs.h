@@ -17,11 +17,14 @@ struct FileDialogRequest {
     std::string initialFolder;  // may be empty
     std::string filter;         // "shown text|pattern;pattern|..." as GetOpenFilter gives it
     std::string defaultSuffix;  // without the dot; empty: none
+    // A save dialog asks before it returns the path of an existing file, so that a
+    // chosen path is one the person agreed to replace.
+    bool confirmOverwrite = false;
 };
 
 // The chosen paths (UTF-8) in the order the dialog returns them; empty when cancelled.
-// An open dialog allows several existing files; a save dialog returns one path and
-// does not ask before replacing a file.
+// An open dialog allows several existing files; a save dialog returns one path, after
+// asking about an existing file when the request says so.
 using FileDialogFunction = std::function<std::vector<std::string>(const FileDialogRequest&)>;
 
 std::vector<std::string> RunFileDialog(const FileDialogRequest& request);

@@ -24,25 +24,6 @@ bool MakeOutputFolder(const std::string& folder, std::string& error) {
     return false;
 }
 
-// The failed step of a save, as the log says it.
-std::string SaveStepText(const platform::SaveError& error) {
-    switch (error.step) {
-    case platform::SaveStep::CreateTemporary:
-        return " (無法在目錄中建立檔案)";
-    case platform::SaveStep::Write:
-        return " (寫入失敗, 磁碟可能已滿)";
-    case platform::SaveStep::Sync:
-        return " (無法寫入磁碟)";
-    case platform::SaveStep::AlreadyExists:
-        return " (檔案已存在)";
-    case platform::SaveStep::Rename:
-        return " (無法命名檔案)";
-    case platform::SaveStep::None:
-        break;
-    }
-    return {};
-}
-
 std::string FailureReason(const ConvertOutcome& outcome, const CGPSFile* target, const std::string& outputPath) {
     std::string targetName = target ? target->GetDescription() : std::string();
     switch (outcome.step) {
@@ -76,6 +57,24 @@ struct FileWarnings {
 };
 
 }  // namespace
+
+std::string SaveStepText(const platform::SaveError& error) {
+    switch (error.step) {
+    case platform::SaveStep::CreateTemporary:
+        return " (無法在目錄中建立檔案)";
+    case platform::SaveStep::Write:
+        return " (寫入失敗, 磁碟可能已滿)";
+    case platform::SaveStep::Sync:
+        return " (無法寫入磁碟)";
+    case platform::SaveStep::AlreadyExists:
+        return " (檔案已存在)";
+    case platform::SaveStep::Rename:
+        return " (無法命名檔案)";
+    case platform::SaveStep::None:
+        break;
+    }
+    return {};
+}
 
 void ILogSink::AppendNote(const std::string& line) {
     AppendLog(kLogNoteIndent + line);

@@ -65,6 +65,10 @@ bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolde
                   const std::string& newFolderName, ILogSink& log, ISettingsStore& settings,
                   IBatchProgress* progress = nullptr);
 
+// The failed step of a save as the program says it, " (檔案已存在)", to follow the
+// path in a message; empty when the save did not fail.
+std::string SaveStepText(const platform::SaveError& error);
+
 // The output folder of a batch, ending with '/': an absolute name stands for itself,
 // a relative one lies in the source folder. An empty name means no new folder.
 std::string OutputFolder(const std::string& sourceFolder, bool createNewFolder, const std::string& newFolderName);

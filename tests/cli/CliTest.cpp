@@ -42,7 +42,7 @@ TEST(Cli, EveryCommandExplainsItselfWithHelp) {
     }
     CliResult result = RunCliProgram({"--help"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.out.find("collect --keyword K --output OUT.mps FILE..."), std::string::npos);
+    EXPECT_NE(result.out.find("collect --keyword K --output OUT.mps [--force] FILE..."), std::string::npos);
 }
 
 TEST(Cli, UnreadableInputGivesOneLineAndExitsWithOne) {
@@ -91,6 +91,36 @@ void WriteOneWayPointMps(const std::string& path) {
     wayPoint->Build();
     file.AppendWayPoint(std::move(wayPoint));
     ASSERT_TRUE(file.Save(path));
+}
+
+// The collection's output replaces an existing file only when --force asks for it;
+// without it the file is left as it was and the run fails with the reason.
+TEST(Cli, CollectReplacesAnExistingOutputOnlyWithForce) {
+    TempDir dir;
+    WriteOneWayPointMps(dir.File("a.mps"));
+    WriteTextFile(dir.File("out.mps"), "keep me");
+    struct Case {
+        const char* name;
+        bool force;
+        int status;
+        bool replaced;
+    } cases[] = {{"without_force", false, 1, false}, {"with_force", true, 0, true}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"collect", "--keyword", "ON", "--output", dir.File("out.mps")};
+        if (c.force) args.push_back("--force");
+        args.push_back(dir.File("a.mps"));
+        CliResult result = RunCliProgram(args);
+        EXPECT_EQ(result.status, c.status) << c.name << result.err;
+        std::vector<uint8_t> bytes = ReadFile(dir.File("out.mps"));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()) != "keep me", c.replaced) << c.name;
+        if (!c.force) {
+            EXPECT_EQ(result.err, "wayfold-cli: " + dir.File("out.mps") + " exists; add --force to replace it\n");
+        }
+    }
+    CGPSFileManager registry(CreateFormatPrototypes());
+    std::unique_ptr<CGPSFile> collected = registry.OpenFile(dir.File("out.mps"));
+    ASSERT_TRUE(collected);
+    EXPECT_EQ(collected->GetWayPointCount(), 1);
 }
 
 TEST(Cli, ConvertSkipsAFileThatCannotReachTheTargetAndGoesOn) {

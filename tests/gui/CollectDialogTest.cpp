@@ -1,6 +1,9 @@
 // The collection dialog over the main dialog's file list: the run and its counter,
 // the save, a cancelled save and a save without a run.
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -88,6 +91,7 @@ TEST_F(CollectDialogTest, RunCountsFoundAndFailedAndSaveWritesTheCollected) {
     EXPECT_EQ(answers.Requests()[0].kind, FileDialogRequest::Kind::SaveFile);
     EXPECT_EQ(answers.Requests()[0].filter, registry.GetSaveFilter());
     EXPECT_EQ(answers.Requests()[0].defaultSuffix, "mps");
+    EXPECT_TRUE(answers.Requests()[0].confirmOverwrite);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->Collected(), nullptr);
     std::unique_ptr<CGPSFile> saved = registry.OpenFile(output);
@@ -115,6 +119,39 @@ TEST_F(CollectDialogTest, CancelledSaveKeepsTheDialogAndItsList) {
     EXPECT_EQ(answers.Requests().size(), 1u);
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(Matches().size(), 9u);
+    ASSERT_TRUE(dialog->Collected());
+    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 7);
+}
+
+// The save dialog asked before it returned an existing path, so the file is replaced.
+TEST_F(CollectDialogTest, SaveReplacesTheFileThePersonAgreedToReplace) {
+    std::string output = dir.File("old.mps");
+    WriteTextFile(output, "an older file");
+    Run("PK");
+    ScriptedFileDialogs answers({{output}});
+    dialog->Control<QPushButton>(kIdcSaveCollection)->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    std::unique_ptr<CGPSFile> saved = registry.OpenFile(output);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->GetWayPointCount(), 7);
+}
+
+// A save that cannot be written says so and keeps the dialog and what it collected,
+// instead of closing as if it had saved.
+TEST_F(CollectDialogTest, AFailedSaveSaysSoAndKeepsTheCollected) {
+    Run("PK");
+    std::string output = dir.File("no-such-folder/collected.mps");
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text().toStdString();
+            box->accept();
+        }
+    });
+    ScriptedFileDialogs answers({{output}});
+    dialog->Control<QPushButton>(kIdcSaveCollection)->click();
+    EXPECT_EQ(shown, "原因: 無法寫入檔案 " + output + " (無法在目錄中建立檔案)");
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
     ASSERT_TRUE(dialog->Collected());
     EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 7);
 }
