@@ -468,7 +468,10 @@ TEST_P(RealFile, EveryCutAndFlippedCopyIsReadOrRefused) {
     std::unique_ptr<CGPSFile> file = manager.OpenFile(Path());
     ASSERT_NE(file, nullptr);
     std::unique_ptr<CGPSFile> prototype = file->CreateNew();
-    DamageReport report = ExerciseDamagedCopies(*prototype, ReadFile(Path()), prototype->GetExtension());
+    // Summaries only: the trees of damaged copies are exercised on each format's own
+    // small fixtures; over tens of thousands of copies of a real file they would take
+    // minutes under the sanitizers.
+    DamageReport report = ExerciseDamagedCopies(*prototype, ReadFile(Path()), false);
     EXPECT_GT(report.truncationsLoaded + report.flipsLoaded, 0u);
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "core/Controls.h"
-#include "support/TestFiles.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ private:
 
 // Touches everything a loaded object hands out, so that a bad count or index made
 // while reading shows up here under the sanitizers.
-void UseLoadedObject(const CGPSFile& file) {
+void UseLoadedObject(const CGPSFile& file, bool fillTree) {
     int32_t wayPoints = file.GetWayPointCount();
     if (wayPoints > 0) {
         std::vector<GPSWayPointInfo> records(static_cast<size_t>(wayPoints));
@@ -41,42 +40,38 @@ void UseLoadedObject(const CGPSFile& file) {
     file.GetTrackPointCount();
     file.GetRouteCount();
     file.GetMapCount();
-    CountingTreeView tree;
-    file.FillTree(tree);
+    if (fillTree) {
+        CountingTreeView tree;
+        file.FillTree(tree);
+    }
 }
 
-bool LoadVariant(const CGPSFile& prototype, const std::string& path, const std::vector<uint8_t>& bytes) {
-    // A new file each time: rewriting one in place makes some file systems (ext4)
-    // flush it to disk on every close, which made the exercise wait on the disk.
-    std::remove(path.c_str());
-    WriteFile(path, bytes);
-    int recognised = 0;
-    std::unique_ptr<CGPSFile> file = prototype.Load(path, recognised);
+bool ParseVariant(const CGPSFile& prototype, const std::vector<uint8_t>& bytes, bool fillTree) {
+    ParseReport report;
+    std::unique_ptr<CGPSFile> file = prototype.ParseBytes(bytes, report);
     if (!file) return false;
-    UseLoadedObject(*file);
+    UseLoadedObject(*file, fillTree);
     return true;
 }
 
 }  // namespace
 
-DamageReport ExerciseDamagedCopies(const CGPSFile& prototype, const std::vector<uint8_t>& valid,
-                                   const std::string& extension) {
+DamageReport ExerciseDamagedCopies(const CGPSFile& prototype, const std::vector<uint8_t>& valid, bool fillTree) {
+    // In memory: the file path adds nothing the shared Load does not test on its own.
+    // Each cut copy is an allocation of its own length, so that a read past its end
+    // is one the sanitizers see.
     DamageReport report;
-    TempDir dir;
-    std::string path = dir.File("damaged." + extension);
     for (size_t length = 0; length < valid.size(); ++length) {
         std::vector<uint8_t> cut(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length));
-        if (LoadVariant(prototype, path, cut)) ++report.truncationsLoaded;
+        if (ParseVariant(prototype, cut, fillTree)) ++report.truncationsLoaded;
     }
+    std::vector<uint8_t> changed = valid;
     for (size_t position = 0; position < valid.size(); ++position) {
-        for (uint8_t mask : {uint8_t{0xFF}, uint8_t{0x80}}) {
-            std::vector<uint8_t> flipped = valid;
-            flipped[position] ^= mask;
-            if (LoadVariant(prototype, path, flipped)) ++report.flipsLoaded;
+        for (uint8_t value : {uint8_t(valid[position] ^ 0xFF), uint8_t(valid[position] ^ 0x80), uint8_t{0xFF}}) {
+            changed[position] = value;
+            if (ParseVariant(prototype, changed, fillTree)) ++report.flipsLoaded;
         }
-        std::vector<uint8_t> maxed = valid;
-        maxed[position] = 0xFF;
-        if (LoadVariant(prototype, path, maxed)) ++report.flipsLoaded;
+        changed[position] = valid[position];
     }
     return report;
 }

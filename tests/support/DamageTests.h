@@ -14,9 +14,9 @@ struct DamageReport {
     size_t flipsLoaded = 0;        // flipped files that still loaded
 };
 
-// Loads every cut of valid (lengths 0 to size-1) and every single-byte change (each
-// position XOR 0xFF, XOR 0x80 and set to 0xFF) through prototype.Load; every object that loads
-// is also asked for its summaries and its tree. Files are written under a temporary
-// folder with the given extension.
+// Parses every cut of valid (lengths 0 to size-1) and every single-byte change (each
+// position XOR 0xFF, XOR 0x80 and set to 0xFF) with prototype; every object that
+// comes back is also asked for its summaries and, with fillTree, its tree (whose
+// formatting is most of the time spent on a file of several kilobytes).
 DamageReport ExerciseDamagedCopies(const CGPSFile& prototype, const std::vector<uint8_t>& valid,
-                                   const std::string& extension);
+                                   bool fillTree = true);

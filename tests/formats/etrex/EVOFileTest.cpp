@@ -322,7 +322,7 @@ TEST(EVOParse, CountsTheFileCannotHoldAllocateNothingLarge) {
 
 TEST(EVOParse, SurvivesEveryCutAndFlippedByte) {
     std::vector<uint8_t> sample = SampleEvo();
-    DamageReport damage = ExerciseDamagedCopies(kPrototype, sample, "evo");
+    DamageReport damage = ExerciseDamagedCopies(kPrototype, sample);
     // Every part is counted, so no cut copy is complete.
     EXPECT_EQ(damage.truncationsLoaded, 0u);
     EXPECT_GT(damage.flipsLoaded, 0u);

@@ -177,7 +177,7 @@ TEST(WTRParse, RoutePartEndsWhereFewerThanSixteenBytesRemain) {
 
 TEST(WTRParse, SurvivesEveryCutAndFlippedByte) {
     std::vector<uint8_t> sample = SampleWtr();
-    ExerciseDamagedCopies(kPrototype, sample, "wtr");
+    ExerciseDamagedCopies(kPrototype, sample);
     // The waypoint part counts as read once the look-ahead sees the track part.
     const size_t trackPartAt = 16 + 2 * kWTRWayPointSize;
     for (size_t length = 0; length < sample.size(); ++length) {

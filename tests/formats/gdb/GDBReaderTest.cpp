@@ -317,7 +317,7 @@ TEST(GDBDamage, EveryCutAndFlippedCopyIsReadOrRefused) {
                                MapSourceChunk('L', Bytes().fill(0, 8).cstr("a").cstr("b").cstr("c").fill(0, 8)),
                                Bytes{2, 0, 0, 0, 'V', 0, 1}});
     CGDBFile prototype;
-    DamageReport report = ExerciseDamagedCopies(prototype, file, "gdb");
+    DamageReport report = ExerciseDamagedCopies(prototype, file);
     EXPECT_GT(report.truncationsLoaded, 0u);
     EXPECT_GT(report.flipsLoaded, 0u);
 }

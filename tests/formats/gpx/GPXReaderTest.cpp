@@ -479,7 +479,7 @@ std::string SampleDocument() {
 TEST(GPXRead, SurvivesDamagedCopies) {
     std::string text = SampleDocument();
     CGPXFile prototype;
-    DamageReport report = ExerciseDamagedCopies(prototype, std::vector<uint8_t>(text.begin(), text.end()), "gpx");
+    DamageReport report = ExerciseDamagedCopies(prototype, std::vector<uint8_t>(text.begin(), text.end()));
     // Only the copy without the final line end is still a whole document.
     EXPECT_EQ(report.truncationsLoaded, 1u);
     // Every change sets a byte of 0x80 or more where UTF-8 allows none (or clears

@@ -402,7 +402,7 @@ TEST(GTMSummary, RoutesCountNewRouteFlagsAndImagesAreNotMaps) {
 TEST(GTMLoad, DamagedCopiesNeverCrash) {
     Bytes valid = GtmFullFile();
     ASSERT_TRUE(ParseGtm(valid).file);
-    DamageReport report = ExerciseDamagedCopies(CGTMFile(), valid, "gtm");
+    DamageReport report = ExerciseDamagedCopies(CGTMFile(), valid);
     // The file ends with its last route point, so every cut loses something it needs.
     EXPECT_EQ(report.truncationsLoaded, 0u);
     EXPECT_GT(report.flipsLoaded, 0u);

@@ -245,7 +245,7 @@ TEST(MPSDamage, EveryCutAndFlippedCopyIsReadOrRefused) {
                              MapSourceChunk('T', MpsTrackBody("T", {{1, 2, 3.0, 4}, {5, 6, 7.0, 8}})),
                              MapSourceChunk('L', MapBody(Bytes().fill(0, 8))), Bytes{2, 0, 0, 0, 'V', 0, 1}});
     CMPSFile prototype;
-    DamageReport report = ExerciseDamagedCopies(prototype, file, "mps");
+    DamageReport report = ExerciseDamagedCopies(prototype, file);
     EXPECT_GT(report.truncationsLoaded, 0u);
     EXPECT_GT(report.flipsLoaded, 0u);
 }

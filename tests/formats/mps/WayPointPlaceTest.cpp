@@ -249,7 +249,7 @@ TEST(WayPointPlaceDamage, EveryCutAndFlippedCopyIsReadOrRefused) {
          "gdb"},
     };
     for (const Case& c : cases) {
-        DamageReport report = ExerciseDamagedCopies(*c.prototype, c.file, c.extension);
+        DamageReport report = ExerciseDamagedCopies(*c.prototype, c.file);
         EXPECT_GT(report.truncationsLoaded, 0u) << c.name;
         EXPECT_GT(report.flipsLoaded, 0u) << c.name;
     }
