@@ -124,6 +124,3 @@ platform::SaveError CGPSFile::SaveFile(const std::string& path, platform::Replac
     return {};
 }
 
-int ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
-    return platform::ReadExclusive(path, data) == platform::ReadResult::Ok ? 1 : 0;
-}

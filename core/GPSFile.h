@@ -111,6 +111,3 @@ private:
     std::vector<ConversionLoss> losses_;
 };
 
-// Reads a whole file (exclusively, as a Win32 open without sharing would). Fails on a
-// missing, empty, locked or unreadable file, a file of 4 GiB or more, and a short read.
-int ReadWholeFile(const std::string& path, std::vector<uint8_t>& data);

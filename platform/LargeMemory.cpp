@@ -93,22 +93,4 @@ void FreeLarge(void* block) noexcept {
     }
 }
 
-bool ReadWholeFileLarge(const std::string& path, LargeBlock& data, size_t& size) {
-    data.reset();
-    size = 0;
-    LargeBlock buffer;
-    size_t read = 0;
-    ReadResult result = ReadExclusive(
-        path,
-        [&](size_t bytes) {
-            buffer.reset(static_cast<uint8_t*>(AllocateLarge(bytes)));
-            return buffer.get();
-        },
-        read);
-    if (result != ReadResult::Ok) return false;
-    data = std::move(buffer);
-    size = read;
-    return true;
-}
-
 }  // namespace platform

@@ -49,8 +49,4 @@ struct LargeAllocator {
 
 using LargeString = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
 
-// ReadExclusive into a large block, without first filling the memory with zeros.
-// On failure data is empty and size 0.
-bool ReadWholeFileLarge(const std::string& path, LargeBlock& data, size_t& size);
-
 }  // namespace platform

@@ -4,22 +4,21 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "core/GPSFile.h"
 #include "platform/FileSystem.h"
 #include "support/TestFiles.h"
 
 namespace {
 
-TEST(ReadWholeFile, ReadsEveryByteOfAFile) {
+TEST(ReadExclusive, ReadsEveryByteOfAFile) {
     TempDir dir;
     std::vector<uint8_t> bytes{0x00, 0xFF, 0x60, 0x0A};
     WriteFile(dir.File("a.bin"), bytes);
     std::vector<uint8_t> data;
-    ASSERT_EQ(ReadWholeFile(dir.File("a.bin"), data), 1);
+    ASSERT_EQ(platform::ReadExclusive(dir.File("a.bin"), data), platform::ReadResult::Ok);
     EXPECT_EQ(data, bytes);
 }
 
-TEST(ReadWholeFile, FailsOnFilesItCannotReadWhole) {
+TEST(ReadExclusive, FailsOnFilesItCannotReadWhole) {
     TempDir dir;
     WriteFile(dir.File("empty.bin"), {});
     WriteFile(dir.File("locked.bin"), {1, 2, 3});
@@ -29,19 +28,19 @@ TEST(ReadWholeFile, FailsOnFilesItCannotReadWhole) {
     for (const std::string& path : {dir.File("missing.bin"), dir.File("empty.bin"), dir.File("locked.bin"),
                                     dir.Path()}) {
         std::vector<uint8_t> data{9};
-        EXPECT_EQ(ReadWholeFile(path, data), 0) << path;
+        EXPECT_NE(platform::ReadExclusive(path, data), platform::ReadResult::Ok) << path;
         EXPECT_EQ(data, std::vector<uint8_t>{9}) << "left the output alone: " << path;
     }
 }
 
-TEST(ReadWholeFile, RefusesAFileOfFourGibibytesWithoutReadingIt) {
+TEST(ReadExclusive, RefusesAFileOfFourGibibytesWithoutReadingIt) {
     TempDir dir;
     std::string path = dir.File("huge.bin");
     WriteFile(path, {1});
     // Sparse: takes no disk space, and the reader must refuse it from its size alone.
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(1) << 32), 0);
     std::vector<uint8_t> data;
-    EXPECT_EQ(ReadWholeFile(path, data), 0);
+    EXPECT_EQ(platform::ReadExclusive(path, data), platform::ReadResult::TooLarge);
     EXPECT_TRUE(data.empty());
 }
 
