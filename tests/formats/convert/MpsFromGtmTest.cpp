@@ -82,9 +82,10 @@ TEST(MpsFromGtm, WaypointsAreTrimmedAndTheirIconsTranslated) {
     ASSERT_TRUE(mps);
     std::unique_ptr<CMPSFile> back = ParseAs<CMPSFile>(SerializedBytes(*mps));
     ASSERT_TRUE(back);
-    ASSERT_EQ(back->GetWayPointCount(), static_cast<int32_t>(WayPointCases().size()));
-    for (size_t i = 0; i < WayPointCases().size(); ++i) {
-        const WayPointCase& c = WayPointCases()[i];
+    const std::vector<WayPointCase> cases = WayPointCases();
+    ASSERT_EQ(back->GetWayPointCount(), static_cast<int32_t>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const WayPointCase& c = cases[i];
         const CMPSChunkWayPoint& w = back->WayPointList().At(i);
         SCOPED_TRACE(Utf8(c.name));
         EXPECT_EQ(w.Name, c.name);
