@@ -4,7 +4,9 @@
 // and Load on their own; each with its peak memory. Load is what a batch from GPX
 // needs before any import: the object that a GDB or MPS import starts from. The GDB
 // batch and Load are also run on a quarter and a half of the file to show how time
-// grows with size. Last, hostile documents: each must be read or refused in time and
+// grows with size. The batch the other way, GPX to GDB, reads the GPX files the
+// GDB-to-GPX batch wrote (the whole one and its parts) and shows its peak memory
+// against input and output together. Last, hostile documents: each must be read or refused in time and
 // memory bounded by its size.
 //
 //   bench_gpx [--scale F] [--repeat N]
@@ -39,6 +41,14 @@ Measurement TimeBatch(const std::string& sourcePath, const std::string& folder, 
 // The import from the GDB file alone, or with savePath the Save of its result.
 Measurement TimeImport(const std::string& gdbPath, const std::string& savePath) {
     return bench::TimeImport<CGDBFile, CGPXFile>(gdbPath, savePath);
+}
+
+// A GPX file the batch wrote, converted back to GDB by the batch (as folder/back.gdb).
+// Throughput is counted over the GPX read.
+Measurement TimeBatchToGdb(const std::string& gpxPath, const std::string& folder) {
+    Measurement m = bench::TimeBatch(gpxPath, folder, "back.gpx", "gdb");
+    m.bytes = bench::FileSize(gpxPath);
+    return m;
 }
 
 Measurement TimeLoad(const std::string& gpxPath, int32_t expectedWayPoints, int32_t expectedPoints) {
@@ -158,6 +168,12 @@ int main(int argc, char** argv) {
     Report("Save GPX", Best(repeat, [&] { return TimeImport(gdb, folder + "again.gpx"); }));
     int32_t points = shape.tracks * shape.pointsPerTrack;
     Report("Load GPX", Best(repeat, [&] { return TimeLoad(gpx, shape.wayPoints, points); }));
+    Measurement toGdb = Best(repeat, [&] { return TimeBatchToGdb(gpx, folder + "batch-gpx/"); });
+    uint64_t gdbBack = bench::FileSize(folder + "batch-gpx/back.gdb");
+    Report("Batch GPX to GDB", toGdb);
+    std::printf("  peak %.1f MB against GPX in %.1f MB + GDB out %.1f MB: %.2f times input plus output\n",
+                bench::Megabytes(toGdb.peakMemory), bench::Megabytes(toGdb.bytes), bench::Megabytes(gdbBack),
+                static_cast<double>(toGdb.peakMemory) / static_cast<double>(toGdb.bytes + gdbBack));
 
     // Growth: CPU time per MB of GPX should stay level as the file grows, for the
     // batch (which writes the GPX) and for Load of what it wrote.
@@ -166,18 +182,20 @@ int main(int argc, char** argv) {
         int32_t points;
         Measurement batch;
         Measurement load;
+        Measurement toGdb;
     };
     std::vector<GrowthRow> rows;
     for (double part : {0.25, 0.5, 1.0}) {
         bench::LargeMapSourceShape partShape = shape.Scaled(part);
         std::string stem = "part" + std::to_string(static_cast<int>(part * 100));
-        GrowthRow row{part, partShape.tracks * partShape.pointsPerTrack, {}, {}};
+        GrowthRow row{part, partShape.tracks * partShape.pointsPerTrack, {}, {}, {}};
         if (MakeSources(folder, stem, partShape)) {
             row.batch =
                 Best(repeat, [&] { return TimeBatch(folder + stem + ".gdb", folder + stem + "/", stem + ".gdb"); });
             std::string written = folder + stem + "/" + stem + ".gpx";
             if (row.batch.ok) {
                 row.load = Best(repeat, [&] { return TimeLoad(written, partShape.wayPoints, row.points); });
+                row.toGdb = Best(repeat, [&] { return TimeBatchToGdb(written, folder + stem + "-gdb/"); });
             }
         }
         rows.push_back(row);
@@ -197,6 +215,7 @@ int main(int argc, char** argv) {
     };
     printGrowth("Growth of the GDB-to-GPX batch:", &GrowthRow::batch);
     printGrowth("Growth of Load GPX:", &GrowthRow::load);
+    printGrowth("Growth of the GPX-to-GDB batch:", &GrowthRow::toGdb);
 
     std::printf("Hostile documents (read or refused; peak includes the document):\n");
     for (const HostileDocument& document : HostileDocuments()) ReportHostile(document);

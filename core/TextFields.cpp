@@ -1,5 +1,6 @@
 #include "core/TextFields.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/CodePage.h"
@@ -98,6 +99,30 @@ std::string Utf8ToAnsi(const char* input, size_t outputSize) {
     std::string buffer(outputSize, '\0');
     Utf8ToAnsi(buffer.data(), outputSize, input);
     return FieldText(buffer.data(), outputSize);
+}
+
+namespace {
+
+// Each character the conversion cannot make becomes one "?", and "?" itself is kept,
+// so the "?" the conversion adds are the characters it lacked.
+size_t AddedQuestionMarks(std::string_view before, std::string_view after) {
+    auto count = [](std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '?')); };
+    size_t added = count(after);
+    size_t kept = count(before);
+    return added > kept ? added - kept : 0;
+}
+
+}  // namespace
+
+std::string Utf8ToCp950Cut(std::string_view utf8, size_t maxBytes, size_t* lacking) {
+    std::string converted = platform::Utf8ToCp950(utf8);
+    if (lacking) *lacking = AddedQuestionMarks(utf8, converted);
+    converted.resize(Cp950FitLength(converted, maxBytes));
+    return converted;
+}
+
+size_t Cp950LackingCount(std::string_view utf8) {
+    return AddedQuestionMarks(utf8, platform::Utf8ToCp950(utf8));
 }
 
 std::string LabelledName(const char* label, std::string_view name, bool utf8) {

@@ -26,6 +26,13 @@ std::string FieldText(const char* field, size_t fieldSize);
 int Utf8ToAnsi(char* output, size_t outputSize, const char* input);
 std::string Utf8ToAnsi(const char* input, size_t outputSize);
 
+// UTF-8 text (any length of character) in CP950, cut to at most maxBytes bytes at a
+// character boundary. Characters CP950 lacks, and bytes that are no UTF-8, become
+// "?"; lacking (when given) receives how many did, counted over the whole text.
+std::string Utf8ToCp950Cut(std::string_view utf8, size_t maxBytes, size_t* lacking = nullptr);
+// How many characters of UTF-8 text CP950 lacks.
+size_t Cp950LackingCount(std::string_view utf8);
+
 // Longest "label-name" text of a collected waypoint, without terminator.
 constexpr size_t kLabelledNameMax = 31;
 // "label-name" cut to kLabelledNameMax bytes at a character boundary (UTF-8 when

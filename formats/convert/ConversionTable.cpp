@@ -7,6 +7,7 @@
 #include "formats/etrex/EVOFile.h"
 #include "formats/etrex/WTRFile.h"
 #include "formats/gdb/GDBFile.h"
+#include "formats/gpx/GPXFile.h"
 #include "formats/gtm/GTMFile.h"
 #include "formats/mps/MPSFile.h"
 
@@ -44,6 +45,12 @@ constexpr Conversion kConversions[] = {
      ImportWayPoint<CEVOFile, CMPSFile, EvoWayPointFromMps>},
     {kFormatIdWTR, kFormatIdEVO, ImportFile<CWTRFile, CEVOFile, WtrFromEvo>, nullptr},
     {kFormatIdGTM, kFormatIdMPS, ImportFile<CGTMFile, CMPSFile, GtmFromMps>, nullptr},
+    {kFormatIdGPX, kFormatIdGDB, ImportFile<CGPXFile, CGDBFile, GpxFromGdb>, nullptr},
+    {kFormatIdMPS, kFormatIdGPX, ImportFile<CMPSFile, CGPXFile, MpsFromGpx>,
+     ImportWayPoint<CMPSFile, CGPXFile, MpsWayPointFromGpx>},
+    {kFormatIdGDB, kFormatIdGPX, ImportFile<CGDBFile, CGPXFile, GdbFromGpx>, nullptr},
+    {kFormatIdMPS, kFormatIdGTM, ImportFile<CMPSFile, CGTMFile, MpsFromGtm>,
+     ImportWayPoint<CMPSFile, CGTMFile, MpsWayPointFromGtm>},
 };
 
 const Conversion* FindConversion(int32_t targetId, int32_t sourceId) {

@@ -17,10 +17,17 @@ int MpsFromGdb(CMPSFile& target, const CGDBFile& source);
 int MpsWayPointFromGdb(CMPSFile& target, const CGDBFile& source, int32_t index, const char* label);
 int MpsFromEvo(CMPSFile& target, const CEVOFile& source);
 int MpsWayPointFromEvo(CMPSFile& target, const CEVOFile& source, int32_t index, const char* label);
+int MpsFromGpx(CMPSFile& target, const CGPXFile& source);
+int MpsWayPointFromGpx(CMPSFile& target, const CGPXFile& source, int32_t index, const char* label);
+int MpsFromGtm(CMPSFile& target, const CGTMFile& source);
+int MpsWayPointFromGtm(CMPSFile& target, const CGTMFile& source, int32_t index, const char* label);
 
 int GdbFromMps(CGDBFile& target, const CMPSFile& source);
 int GdbWayPointFromMps(CGDBFile& target, const CMPSFile& source, int32_t index, const char* label);
 int GdbWayPointFromGdb(CGDBFile& target, const CGDBFile& source, int32_t index, const char* label);
+int GdbFromGpx(CGDBFile& target, const CGPXFile& source);
+
+int GpxFromGdb(CGPXFile& target, const CGDBFile& source);
 
 int EvoFromMps(CEVOFile& target, const CMPSFile& source);
 int EvoWayPointFromMps(CEVOFile& target, const CMPSFile& source, int32_t index, const char* label);

@@ -1,6 +1,8 @@
 // Filling an EVO object (eTrex Vista) from an MPS object: symbols and times move
 // from the MapSource numbering and epoch to the eTrex ones; each MapSource track
 // becomes one segment.
+#include <algorithm>
+
 #include "core/DateTime.h"
 #include "core/FormatIds.h"
 #include "core/SymbolTables.h"
@@ -49,16 +51,27 @@ void TrackFromMPS(const CMPSChunkTrack& from, EVOTrackRecord& track) {
 }  // namespace
 
 int EvoFromMps(CEVOFile& target, const CMPSFile& source) {
-    const CMPSWayPoint& wayPoints = source.WayPointList();
-    const CMPSTrack& tracks = source.TrackList();
-    target.header.Waypoints = static_cast<uint32_t>(wayPoints.Count());
-    target.header.Tracks = static_cast<uint32_t>(tracks.Count());
+    const auto& wayPoints = source.WayPointList().chunks;
+    const auto& tracks = source.TrackList().chunks;
+    // An eTrex Vista holds no more than kEVOMaxWaypoints waypoints and kEVOMaxTracks
+    // tracks, and a file that counts more is no EVO file to it (nor to us): the rest
+    // is left out and noted, and the waypoint count check then tells the batch.
+    const size_t wayPointCount = std::min<size_t>(wayPoints.size(), kEVOMaxWaypoints);
+    const size_t trackCount = std::min<size_t>(tracks.size(), kEVOMaxTracks);
+    target.header.Waypoints = static_cast<uint32_t>(wayPointCount);
+    target.header.Tracks = static_cast<uint32_t>(trackCount);
     target.wayPoints.records.clear();
-    target.wayPoints.records.reserve(wayPoints.chunks.size());
-    for (const auto& from : wayPoints.chunks) target.wayPoints.records.push_back(WayPointFromMPS(*from, from->Name));
+    target.wayPoints.records.reserve(wayPointCount);
+    for (size_t i = 0; i < wayPointCount; ++i) {
+        target.wayPoints.records.push_back(WayPointFromMPS(*wayPoints[i], wayPoints[i]->Name));
+    }
     target.tracks.records.clear();
-    target.tracks.records.reserve(tracks.chunks.size());
-    for (const auto& from : tracks.chunks) TrackFromMPS(*from, target.tracks.records.emplace_back());
+    target.tracks.records.reserve(trackCount);
+    for (size_t i = 0; i < trackCount; ++i) TrackFromMPS(*tracks[i], target.tracks.records.emplace_back());
+    target.NoteLoss(LossKind::WayPoints, wayPoints.size() - wayPointCount);
+    target.NoteLoss(LossKind::Tracks, tracks.size() - trackCount);
+    // The EVO writer writes no routes.
+    target.NoteLoss(LossKind::Routes, source.RouteList().chunks.size());
     return 1;
 }
 

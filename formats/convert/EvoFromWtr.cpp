@@ -40,6 +40,8 @@ int EvoFromWtr(CEVOFile& target, const CWTRFile& source) {
     target.tracks.records.clear();
     target.tracks.records.reserve(source.tracks.records.size());
     for (const WTRTrackRecord& from : source.tracks.records) TrackFromWTR(from, target.tracks.records.emplace_back());
+    // The EVO writer writes no routes.
+    target.NoteLoss(LossKind::Routes, source.routes.records.size());
     return 1;
 }
 

@@ -52,6 +52,8 @@ int GdbFromMps(CGDBFile& target, const CMPSFile& source) {
         if (!chunk) return 0;
         target.AppendTrack(std::move(chunk));
     }
+    // The GDB writer writes no routes.
+    target.NoteLoss(LossKind::Routes, source.RouteList().chunks.size());
     return 1;
 }
 

@@ -158,5 +158,6 @@ int GtmFromMps(CGTMFile& target, const CMPSFile& source) {
 
     target.gridDatum.Grid = kTaiwan67Grid;
     target.gridDatum.Datum = kWgs84Datum;
+    target.NoteLoss(LossKind::Routes, source.RouteList().chunks.size());
     return 1;
 }

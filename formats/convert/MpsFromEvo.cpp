@@ -49,6 +49,16 @@ std::unique_ptr<CMPSChunkTrack> TrackFromEVO(const EVOTrackRecord& from) {
     return chunk;
 }
 
+// An MPS track is one run of points: every segment after the first of an EVO track
+// is joined to the one before.
+uint64_t JoinedSegments(const EVOTrackRecord& track) {
+    uint64_t joined = 0;
+    for (size_t i = 1; i < track.Points.size(); ++i) {
+        if (track.Points[i].NewSegment != 0) ++joined;
+    }
+    return joined;
+}
+
 }  // namespace
 
 int MpsFromEvo(CMPSFile& target, const CEVOFile& source) {
@@ -59,11 +69,15 @@ int MpsFromEvo(CMPSFile& target, const CEVOFile& source) {
         target.AppendWayPoint(std::move(chunk));
     }
     target.ReserveTracks(source.tracks.records.size());
+    uint64_t joinedSegments = 0;
     for (const EVOTrackRecord& from : source.tracks.records) {
         std::unique_ptr<CMPSChunkTrack> chunk = TrackFromEVO(from);
         if (!chunk) return 0;
         target.AppendTrack(std::move(chunk));
+        joinedSegments += JoinedSegments(from);
     }
+    target.NoteLoss(LossKind::Segments, joinedSegments);
+    target.NoteLoss(LossKind::Routes, source.routes.records.size());
     return 1;
 }
 

@@ -63,15 +63,28 @@ std::unique_ptr<CMPSChunkTrack> MPSTrackFromGDB(const CGDBChunkTrack& source) {
     return chunk;
 }
 
+// How many texts of a UTF-8 waypoint hold characters CP950 lacks ("?" in the MPS file).
+uint64_t TextsWithGaps(const CGDBChunkWayPoint& wayPoint) {
+    if (!wayPoint.isUtf8) return 0;
+    uint64_t count = 0;
+    for (const std::string* text : {&wayPoint.Name, &wayPoint.Description, &wayPoint.City, &wayPoint.State,
+                                    &wayPoint.Facility}) {
+        if (Cp950LackingCount(*text) > 0) ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 int MpsFromGdb(CMPSFile& target, const CGDBFile& source) {
     const CGDBWayPoint& wayPoints = source.WayPointList();
     target.ReserveWayPoints(wayPoints.chunks.size());
+    uint64_t textsWithGaps = 0;
     for (const auto& wayPoint : wayPoints.chunks) {
         auto chunk = MPSWayPointFromGDB(*wayPoint, nullptr);
         if (!chunk) return 0;
         target.AppendWayPoint(std::move(chunk));
+        textsWithGaps += TextsWithGaps(*wayPoint);
     }
     const CGDBTrack& tracks = source.TrackList();
     target.ReserveTracks(tracks.chunks.size());
@@ -79,7 +92,11 @@ int MpsFromGdb(CMPSFile& target, const CGDBFile& source) {
         auto chunk = MPSTrackFromGDB(*track);
         if (!chunk) return 0;
         target.AppendTrack(std::move(chunk));
+        if (track->isUtf8 && Cp950LackingCount(track->Name) > 0) ++textsWithGaps;
     }
+    target.NoteLoss(LossKind::Texts, textsWithGaps);
+    // The MPS writer writes no routes.
+    target.NoteLoss(LossKind::Routes, source.RouteList().chunks.size());
     return 1;
 }
 

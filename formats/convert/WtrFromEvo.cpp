@@ -37,5 +37,7 @@ int WtrFromEvo(CWTRFile& target, const CEVOFile& source) {
                                                  static_cast<uint8_t>(p.NewSegment & 0xFF)});
         }
     }
+    // The WTR writer writes no routes.
+    target.NoteLoss(LossKind::Routes, source.routes.records.size());
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "core/ByteSink.h"
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
+#include "formats/convert/ConversionTable.h"
 #include "formats/gpx/GPXReader.h"
 #include "formats/gpx/GPXText.h"
 
@@ -300,7 +301,8 @@ int CGPXFile::GetTracks(GPSTrackInfo* records) const {
 
 int32_t CGPXFile::GetRouteCount() const { return routes.Count(); }
 
-int CGPXFile::CanImportFrom(const CGPSFile& source) const { return source.formatId == kFormatIdGDB ? 1 : 0; }
+int CGPXFile::CanImportFrom(const CGPSFile& source) const { return CanImportByTable(*this, source); }
+int CGPXFile::ImportFrom(const CGPSFile& source) { return ImportByTable(*this, source); }
 
 bool CGPXFile::Serialize(ByteSink& out) const {
     out.raw(DocumentHead());

@@ -176,7 +176,6 @@ public:
     int32_t GetTrackPointCount() const override;
     int GetTracks(GPSTrackInfo* records) const override;
     int32_t GetRouteCount() const override;
-    // Accepts GDB objects only.
     int ImportFrom(const CGPSFile& source) override;
     int CanImportFrom(const CGPSFile& source) const override;
     // Head, waypoints, routes, tracks and tail.
@@ -187,8 +186,3 @@ public:
     CGPXRoute routes;
     CGPXHeader header;
 };
-
-// The mappings of the GDB import: the GPX symbol name of a MapSource symbol code and
-// the display colour of a MapSource track colour index.
-const char* GPXSymbolText(uint16_t icon);
-const char* GPXColorText(uint32_t color);

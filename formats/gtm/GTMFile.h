@@ -1,6 +1,6 @@
 // GPS TrackMaker files, binary layout version 211: parsed from a whole file image,
-// shown as a tree, and serialised after an import from a MapSource MPS object. GTM is
-// only ever a conversion target.
+// shown as a tree, and serialised after an import from a MapSource MPS object; MPS
+// imports GTM objects in turn.
 //
 // Each part class holds one section of the file and reads and writes its own records,
 // side by side, in the field order of the file. Texts are PString16 in the file and

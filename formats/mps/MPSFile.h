@@ -19,6 +19,8 @@
 
 // Size of a track point in an MPS 'T' chunk.
 constexpr uint32_t kMPSTrackPointSize = 31;
+// The time of a track point that has none.
+constexpr uint32_t kMPSNoTime = 0xFFFFFFFF;
 
 // 'W': one waypoint. Every fixed field is present in the file whatever its flag says.
 class CMPSChunkWayPoint : public CMPSChunk {
@@ -64,7 +66,7 @@ struct CMPSTrackPoint {
     uint8_t HeightDefined = 0;
     double Height = 0.0;
     uint8_t TimeDefined = 0;
-    uint32_t Time = 0;  // seconds since 1970-01-01 UTC; 0xFFFFFFFF: no valid time
+    uint32_t Time = 0;  // seconds since 1970-01-01 UTC; kMPSNoTime: no valid time
     std::array<uint8_t, 9> Opaque9{};
 };
 

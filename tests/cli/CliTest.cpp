@@ -123,7 +123,7 @@ TEST(Cli, CollectReplacesAnExistingOutputOnlyWithForce) {
     EXPECT_EQ(collected->GetWayPointCount(), 1);
 }
 
-TEST(Cli, ConvertSkipsAFileThatCannotReachTheTargetAndGoesOn) {
+TEST(Cli, ConvertSkipsAFileItCannotWriteAndGoesOn) {
     TempDir dir;
     WriteOneWayPointMps(dir.File("a.mps"));
     WriteOneWayPointMps(dir.File("made.mps"));
@@ -131,14 +131,16 @@ TEST(Cli, ConvertSkipsAFileThatCannotReachTheTargetAndGoesOn) {
     {
         auto made = registry.OpenFile(dir.File("made.mps"));
         ASSERT_TRUE(made);
-        ASSERT_TRUE(registry.Convert(*made, 5, dir.File("b.gtm")));  // GTM: reaches nothing
+        // Every format reaches every other one, and its own through another: a file of
+        // the target's format would be written over itself, so it is skipped as existing.
+        ASSERT_TRUE(registry.Convert(*made, 1, dir.File("b.gdb")));
     }
     WriteOneWayPointMps(dir.File("c.mps"));
 
-    CliResult result = RunCliProgram({"convert", "--to", "gdb", dir.File("b.gtm"), dir.File("a.mps"), dir.File("c.mps")});
+    CliResult result = RunCliProgram({"convert", "--to", "gdb", dir.File("b.gdb"), dir.File("a.mps"), dir.File("c.mps")});
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, dir.File("b.gtm") + "...無法轉成此格式, 省略!\n" + dir.File("a.mps") + "...轉檔...a.gdb...成功!\n" +
+    EXPECT_EQ(result.out, dir.File("b.gdb") + "...轉檔...b.gdb...檔案已存在, 省略!\n" + dir.File("a.mps") + "...轉檔...a.gdb...成功!\n" +
                               dir.File("c.mps") + "...轉檔...c.gdb...成功!\n");
     EXPECT_EQ(result.err, "");
 }

@@ -336,7 +336,11 @@ void ExpectConvertedPoint(const Point& read, const Point& expected, bool timesKe
     }
 }
 
-void ExpectSameContents(const Contents& read, const Contents& expected, bool converted, const std::string& what) {
+// targetMarksNoTime: the target can say that a track point has no time. An eTrex
+// file cannot: every point holds a count, so a point without a time in the source
+// comes out with one.
+void ExpectSameContents(const Contents& read, const Contents& expected, bool converted, const std::string& what,
+                        bool targetMarksNoTime = true) {
     ASSERT_EQ(read.waypoints.size(), expected.waypoints.size()) << what;
     for (size_t i = 0; i < read.waypoints.size(); ++i) {
         std::string where = what + " waypoint " + std::to_string(i + 1) + " '" + expected.waypoints[i].name + "'";
@@ -357,8 +361,8 @@ void ExpectSameContents(const Contents& read, const Contents& expected, bool con
         if (converted) {
             EXPECT_TRUE(!r.name.empty() && e.name.rfind(TrimmedRight(r.name), 0) == 0) << where << ": " << r.name;
             // Every format keeps the times of track points.
-            if (r.first) ExpectConvertedPoint(*r.first, *e.first, true, where + " first");
-            if (r.last) ExpectConvertedPoint(*r.last, *e.last, true, where + " last");
+            if (r.first) ExpectConvertedPoint(*r.first, *e.first, targetMarksNoTime || e.first->time, where + " first");
+            if (r.last) ExpectConvertedPoint(*r.last, *e.last, targetMarksNoTime || e.last->time, where + " last");
         } else {
             EXPECT_EQ(r.name, e.name) << where;
             if (r.first) ExpectSamePoint(*r.first, *e.first, where + " first");
@@ -459,7 +463,8 @@ TEST_P(RealFile, ConvertsToEveryTargetItOffersAndReadsBack) {
         std::unique_ptr<CGPSFile> output = manager.OpenFile(folder + "/" + outputName);
         ASSERT_NE(output, nullptr);
         EXPECT_EQ(output->GetExtension(), extension);
-        ExpectSameContents(Read(*output), expected, true, GetParam() + " as " + extension);
+        ExpectSameContents(Read(*output), expected, true, GetParam() + " as " + extension,
+                           extension != "evo" && extension != "wtr");
     }
 }
 

@@ -27,15 +27,13 @@ protected:
     void SetUp() override {
         source = dir.Path() + "src/";
         ::mkdir(source.c_str(), 0777);
-        // Two GDB files with 3 and 4 matches, and a file of a format that no
-        // waypoint can be collected from, with 2 matches.
+        // Two GDB files with 3 and 4 matches, and a GPX file with 2.
         Make("g1.gdb", "gdb", {{"PK1", 1.0}, {"PK2", 2.0}, {"XX", 3.0}, {"PK3", 4.0}});
         Make("g2.gdb", "gdb", {{"PK4", 1.0}, {"PK5", 2.0}, {"PK6", 3.0}, {"PK7", 4.0}});
-        uncollectable = FormatIndex(registry, "gpx") >= 0 ? "x.gpx" : "x.gtm";
-        Make(uncollectable, uncollectable.substr(2), {{"PK8", 1.0}, {"ZZ", 2.0}, {"PK9", 3.0}});
+        Make(gpx, "gpx", {{"PK8", 1.0}, {"ZZ", 2.0}, {"PK9", 3.0}});
 
         main = std::make_unique<CWayfoldDlg>(settings);
-        ScriptedFileDialogs answers({{source + uncollectable, source + "g2.gdb", source + "g1.gdb"}});
+        ScriptedFileDialogs answers({{source + gpx, source + "g2.gdb", source + "g1.gdb"}});
         main->Control<QPushButton>(kIdcSelectFiles)->click();
         dialog = std::make_unique<CCollectGPSDlg>(main->Control<QListWidget>(kIdcFileList), source,
                                                   main->Manager(), main.get());
@@ -61,7 +59,7 @@ protected:
 
     TempDir dir;
     std::string source;
-    std::string uncollectable;
+    const std::string gpx = "x.gpx";
     CGPSFileManager registry{CreateFormatPrototypes()};
     NullSettingsStore settings;
     std::unique_ptr<CWayfoldDlg> main;
@@ -75,13 +73,13 @@ TEST_F(CollectDialogTest, StartsEmpty) {
     EXPECT_EQ(dialog->windowTitle(), "GPS 資料蒐集");
 }
 
-TEST_F(CollectDialogTest, RunCountsFoundAndFailedAndSaveWritesTheCollected) {
+TEST_F(CollectDialogTest, RunCountsFoundAndSaveWritesTheCollected) {
     Run("PK");
-    EXPECT_EQ(Counter(), "9 - 2");
+    EXPECT_EQ(Counter(), "9");
     EXPECT_EQ(Matches(), (Lines{"g1.gdb PK1", "g1.gdb PK2", "g1.gdb PK3", "g2.gdb PK4", "g2.gdb PK5", "g2.gdb PK6",
-                                "g2.gdb PK7", uncollectable + " PK8", uncollectable + " PK9"}));
+                                "g2.gdb PK7", gpx + " PK8", gpx + " PK9"}));
     ASSERT_TRUE(dialog->Collected());
-    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 7);
+    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 9);
 
     std::string output = dir.File("collected.mps");
     ScriptedFileDialogs answers({{output}});
@@ -96,7 +94,7 @@ TEST_F(CollectDialogTest, RunCountsFoundAndFailedAndSaveWritesTheCollected) {
     EXPECT_EQ(dialog->Collected(), nullptr);
     std::unique_ptr<CGPSFile> saved = registry.OpenFile(output);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->GetWayPointCount(), 7);
+    EXPECT_EQ(saved->GetWayPointCount(), 9);
 }
 
 TEST_F(CollectDialogTest, EveryRunStartsAfresh) {
@@ -120,7 +118,7 @@ TEST_F(CollectDialogTest, CancelledSaveKeepsTheDialogAndItsList) {
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(Matches().size(), 9u);
     ASSERT_TRUE(dialog->Collected());
-    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 7);
+    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 9);
 }
 
 // The save dialog asked before it returned an existing path, so the file is replaced.

@@ -518,8 +518,9 @@ TEST_F(MainDialogInUseTest, AMixedBatchConvertsWhatFitsIntoANestedFolder) {
 
     Control<QPushButton>(kIdcBatchConvert)->click();
 
-    // The EVO file reaches GPX through MPS and GDB; a GPX file is no conversion to GPX.
-    EXPECT_EQ(LogLines(), (Lines{source + "a.evo...轉檔...a.gpx...成功!", source + "b.gpx...無法轉成此格式, 省略!",
+    // The EVO file reaches GPX through MPS and GDB. The GPX file does too: the routing
+    // takes a file into its own format through MPS and GDB, written anew.
+    EXPECT_EQ(LogLines(), (Lines{source + "a.evo...轉檔...a.gpx...成功!", source + "b.gpx...轉檔...b.gpx...成功!",
                                  source + "c.mps...轉檔...c.gpx...成功!", ""}));
     auto written = registry.OpenFile(source + "out/2026/c.gpx");
     ASSERT_TRUE(written);

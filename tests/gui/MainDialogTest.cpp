@@ -255,12 +255,12 @@ TEST_F(MainDialogTest, BatchButtonFollowsTheShownFileAndItsTargets) {
     EXPECT_TRUE(BatchEnabled());
     int offeredForMps = combo->count();
 
-    // A format that reaches no target: an empty target list.
+    // A GTM file reaches every other format, through MPS.
     list->setCurrentRow(1);
     ASSERT_TRUE(dialog->CurrentFile());
     EXPECT_EQ(Text(kIdcWayPointCount), "2");
-    EXPECT_EQ(combo->count(), 0);
-    EXPECT_FALSE(BatchEnabled());
+    EXPECT_EQ(combo->count(), 5);
+    EXPECT_TRUE(BatchEnabled());
 
     list->setCurrentRow(0);
     EXPECT_TRUE(BatchEnabled());

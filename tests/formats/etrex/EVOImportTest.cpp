@@ -256,15 +256,20 @@ TEST(EVOImport, EmptySourceLeavesEmptyLists) {
     EXPECT_EQ(Serialized(evo), std::vector<uint8_t>(48, 0));
 }
 
-TEST(EVOImport, HeaderCountsAreNotLimitedButOurLoadRefusesThem) {
+TEST(EVOImport, TracksBeyondWhatTheDeviceHoldsAreLeftOutAndNoted) {
     CMPSFile mps;
-    for (int i = 0; i < 1000; ++i) AddMpsTrack(mps, "T", {});
+    for (int i = 0; i < 1001; ++i) AddMpsTrack(mps, "T", {});
     CEVOFile evo;
     ASSERT_EQ(evo.ImportFrom(mps), 1);
-    EXPECT_EQ(evo.header.Tracks, 1000u);
+    EXPECT_EQ(evo.header.Tracks, 999u);
+    ASSERT_EQ(evo.Losses().size(), 1u);
+    EXPECT_EQ(evo.Losses()[0].kind, LossKind::Tracks);
+    EXPECT_EQ(evo.Losses()[0].count, 2u);
+    // What is written is a file the device, and our own reader, take.
     ParseReport report;
-    EXPECT_FALSE(ParseAs<CEVOFile>(Serialized(evo), report));
-    EXPECT_FALSE(report.recognised);
+    auto back = ParseAs<CEVOFile>(Serialized(evo), report);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetTrackCount(), 999);
 }
 
 TEST(EVOImportWayPoints, MakesTheObjectHoldExactlyOneNamedWaypoint) {

@@ -103,7 +103,8 @@ TEST(EtrexCli, InfoAndInspectShowEtrexFiles) {
 
 TEST(EtrexCli, CollectReachesEveryFormatItCan) {
     TempDir dir;
-    // Matches per file: 2 + 2 + 2 + 1 collected; GPX and GTM have no way into MPS.
+    // Matches per file: 2 + 2 + 2 + 1 + 1 + 1, every one collected: each format has a
+    // way into MPS.
     MakeFile(dir.File("a.evo"), {"K1", "K2", "X"});
     MakeFile(dir.File("b.wtr"), {"K3", "K4"});
     MakeFile(dir.File("c.mps"), {"K5", "Y", "K6"});
@@ -117,7 +118,8 @@ TEST(EtrexCli, CollectReachesEveryFormatItCan) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("a.evo K1\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("b.wtr K3\n"), std::string::npos) << result.out;
-    EXPECT_TRUE(result.out.size() >= 6 && result.out.substr(result.out.size() - 6) == "9 - 2\n") << result.out;
+    // Nothing failed, so the counter line is the number found alone.
+    EXPECT_TRUE(result.out.size() >= 3 && result.out.substr(result.out.size() - 3) == "\n9\n") << result.out;
 
     int recognised = 0;
     auto collected = LoadAs<CMPSFile>(CMPSFile(), ReadFile(output), "mps", recognised);
@@ -125,7 +127,7 @@ TEST(EtrexCli, CollectReachesEveryFormatItCan) {
     std::vector<std::string> names;
     for (const auto& chunk : collected->WayPointList().chunks) names.push_back(chunk->Name);
     EXPECT_EQ(names, (std::vector<std::string>{"a.evo-K1", "a.evo-K2", "b.wtr-K3", "b.wtr-K4", "c.mps-K5",
-                                               "c.mps-K6", "d.gdb-K7"}));
+                                               "c.mps-K6", "d.gdb-K7", "e.gpx-K8", "f.gtm-K9"}));
 }
 
 }  // namespace

@@ -69,15 +69,19 @@ TEST(GDBSave, FailedWriteDeletesThePartialFile) {
     EXPECT_FALSE(FileExists(path));
 }
 
-TEST(GDBImport, AcceptsOnlyMps) {
+TEST(GDBImport, AcceptsOnlyMpsAndGpx) {
     CGDBFile gdb;
-    for (int32_t id : {kFormatIdWTR, kFormatIdEVO, kFormatIdGDB, kFormatIdGTM, kFormatIdGPX}) {
+    for (int32_t id : {kFormatIdWTR, kFormatIdEVO, kFormatIdGDB, kFormatIdGTM}) {
         OtherFormat source(id);
         EXPECT_EQ(gdb.CanImportFrom(source), 0) << id;
         EXPECT_EQ(gdb.ImportFrom(source), 0) << id;
     }
     OtherFormat mps(kFormatIdMPS);
     EXPECT_EQ(gdb.CanImportFrom(mps), 1);
+    // An object that only carries the GPX format id is refused, not misread.
+    OtherFormat gpx(kFormatIdGPX);
+    EXPECT_EQ(gdb.CanImportFrom(gpx), 1);
+    EXPECT_EQ(gdb.ImportFrom(gpx), 0);
     OtherFormat gtm(kFormatIdGTM);
     EXPECT_EQ(gdb.ImportWayPoints(gtm, 0, nullptr), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "GPXTestSupport.h"
 #include "core/FormatIds.h"
+#include "formats/convert/GpxMapSource.h"
 #include "formats/gpx/GPXFile.h"
 #include "support/TestFiles.h"
 

@@ -129,10 +129,10 @@ TEST(GTMConvert, InfoAndInspectReadGtm) {
     EXPECT_NE(inspect.out.find("\n    WayPoint (北投, 30m)\n"), std::string::npos);
     EXPECT_NE(inspect.out.find("\n    Grid = 13 (Taiwan 67 Grid)\n"), std::string::npos);
 
-    // GTM is a target only.
+    // MPS imports GTM; every other format is reached through it.
     CliResult targets = RunCliProgram({"targets", dir.File("walk.gtm")});
     EXPECT_EQ(targets.status, 0);
-    EXPECT_EQ(targets.out, "");
+    EXPECT_EQ(targets.out.rfind("0 mps ", 0), 0u) << targets.out;
 }
 
 TEST(GTMConvert, RegisteredLastAndFoundByContent) {

@@ -115,20 +115,23 @@ TEST(MPSSave, FileHeldByAnotherProgramIsLeftAlone) {
     EXPECT_EQ(ReadFile(path), (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST(MPSImport, AcceptsOnlyEvoAndGdbSources) {
+TEST(MPSImport, AcceptsEvoGdbGpxAndGtmSources) {
     struct Case {
         int32_t formatId;
         int accepted;
     } cases[] = {{kFormatIdWTR, 0}, {kFormatIdEVO, 1}, {kFormatIdMPS, 0}, {kFormatIdGDB, 1},
-                 {kFormatIdGTM, 0}, {kFormatIdGPX, 0}};
+                 {kFormatIdGTM, 1}, {kFormatIdGPX, 1}};
     CMPSFile mps;
     for (const Case& c : cases) {
         OtherFormat source(c.formatId);
         EXPECT_EQ(mps.CanImportFrom(source), c.accepted) << c.formatId;
     }
+    // An object that only carries an accepted format id is refused, not misread.
     OtherFormat gtm(kFormatIdGTM);
     EXPECT_EQ(mps.ImportFrom(gtm), 0);
     EXPECT_EQ(mps.ImportWayPoints(gtm, 0, nullptr), 0);
+    OtherFormat wtr(kFormatIdWTR);
+    EXPECT_EQ(mps.ImportFrom(wtr), 0);
 }
 
 TEST(MPSImport, GdbWaypointBecomesAn88ByteChunkForNameAWithoutDescription) {

@@ -1,58 +1,18 @@
-// The import from a MapSource GDB object: waypoints and tracks mapped onto GPX
-// records.
+// Filling a GPX object from a MapSource GDB object: waypoints and tracks mapped onto
+// GPX records. GDB routes are not converted.
 #include <cmath>
-#include <cstring>
-#include <new>
 
-#include "core/FormatIds.h"
+#include "core/Units.h"
+#include "formats/convert/Conversions.h"
+#include "formats/convert/GpxMapSource.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/gpx/GPXFile.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-constexpr double kDegreesPerUnit = 360.0 / 4294967295.0;
-
-struct SymbolTextRow {
-    uint16_t code;  // MapSource symbol code
-    const char* text;
-};
-
-// The GPX symbol names written for MapSource symbol codes; every other code is
-// written as kDefaultSymbol.
-constexpr SymbolTextRow kSymbolTexts[] = {
-    {28, "Navaid, Red"},
-    {46, "Park"},
-    {48, "Scenic Area"},
-    {69, "City (Small)"},
-    {70, "City (Medium)"},
-    {85, "School"},
-    {106, "Summit"},
-};
-constexpr char kDefaultSymbol[] = "City (Small)";
-
-struct ColorTextRow {
-    uint32_t index;  // MapSource track colour index
-    const char* text;
-};
-
-constexpr ColorTextRow kColorTexts[] = {
-    {0, "White"},
-    {2, "DarkRed"},
-    {3, "DarkGreen"},
-    {5, "DarkBlue"},
-    {6, "DarkMagenta"},
-    {7, "DarkCyan"},
-    {10, "Red"},
-    {14, "Magenta"},
-    {15, "Cyan"},
-};
-constexpr char kDefaultColor[] = "Cyan";
-
 constexpr char kDisplaySymbolOnly[] = "SymbolOnly";
 constexpr char kDisplaySymbolAndName[] = "SymbolAndName";
-
-double UnitsToDegrees(int32_t units) { return static_cast<double>(units) * kDegreesPerUnit; }
 
 // A stored height, or none when it is not set: the flag is clear, the value is one
 // of the Garmin unknown-height markers, or it is no number at all (which no schema
@@ -70,30 +30,11 @@ std::string TextAsUtf8(const std::string& text, int isUtf8) {
 
 }  // namespace
 
-const char* GPXSymbolText(uint16_t icon) {
-    for (const SymbolTextRow& row : kSymbolTexts) {
-        if (row.code == icon) return row.text;
-    }
-    return kDefaultSymbol;
-}
-
-const char* GPXColorText(uint32_t color) {
-    for (const ColorTextRow& row : kColorTexts) {
-        if (row.index == color) return row.text;
-    }
-    return kDefaultColor;
-}
-
-int CGPXFile::ImportFrom(const CGPSFile& source) {
-    if (source.formatId != kFormatIdGDB) return 0;
-    const auto* gdb = dynamic_cast<const CGDBFile*>(&source);
-    if (!gdb) return 0;
-
-    const auto& gdbWayPoints = gdb->WayPointList().chunks;
-    wayPoints.records.reserve(gdbWayPoints.size());
+int GpxFromGdb(CGPXFile& target, const CGDBFile& source) {
+    const auto& gdbWayPoints = source.WayPointList().chunks;
+    target.wayPoints.records.reserve(gdbWayPoints.size());
     for (const auto& chunk : gdbWayPoints) {
-        std::unique_ptr<CGPXTagWayPoint> record(new (std::nothrow) CGPXTagWayPoint);
-        if (!record) return 0;
+        auto record = std::make_unique<CGPXTagWayPoint>();
         record->Name = TextAsUtf8(chunk->Name, chunk->isUtf8);
         record->Latitude = UnitsToDegrees(chunk->Latitude);
         record->Longitude = UnitsToDegrees(chunk->Longitude);
@@ -101,14 +42,13 @@ int CGPXFile::ImportFrom(const CGPSFile& source) {
         record->Description = TextAsUtf8(chunk->Description, chunk->isUtf8);
         record->DisplayMode = chunk->Display == 0 ? kDisplaySymbolOnly : kDisplaySymbolAndName;
         record->Symbol = GPXSymbolText(chunk->Icon);
-        wayPoints.records.push_back(std::move(record));
+        target.wayPoints.records.push_back(std::move(record));
     }
 
-    const auto& gdbTracks = gdb->TrackList().chunks;
-    tracks.records.reserve(gdbTracks.size());
+    const auto& gdbTracks = source.TrackList().chunks;
+    target.tracks.records.reserve(gdbTracks.size());
     for (const auto& chunk : gdbTracks) {
-        std::unique_ptr<CGPXTagTrack> record(new (std::nothrow) CGPXTagTrack);
-        if (!record) return 0;
+        auto record = std::make_unique<CGPXTagTrack>();
         record->Name = TextAsUtf8(chunk->Name, chunk->isUtf8);
         record->DisplayColor = GPXColorText(chunk->Color);
         if (!record->AllocPoints(chunk->PointCount())) return 0;
@@ -121,7 +61,8 @@ int CGPXFile::ImportFrom(const CGPSFile& source) {
             // Taken whatever TimeDefined says: a point without a time gets the epoch.
             to.Time = from.Time;
         }
-        tracks.records.push_back(std::move(record));
+        target.tracks.records.push_back(std::move(record));
     }
+    target.NoteLoss(LossKind::Routes, source.RouteList().chunks.size());
     return 1;
 }
