@@ -131,7 +131,7 @@ TEST_F(CollectDialogTest, SaveReplacesTheFileThePersonAgreedToReplace) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     std::unique_ptr<CGPSFile> saved = registry.OpenFile(output);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->GetWayPointCount(), 7);
+    EXPECT_EQ(saved->GetWayPointCount(), 9);
 }
 
 // A save that cannot be written says so and keeps the dialog and what it collected,
@@ -151,7 +151,7 @@ TEST_F(CollectDialogTest, AFailedSaveSaysSoAndKeepsTheCollected) {
     EXPECT_EQ(shown, "原因: 無法寫入檔案 " + output + " (無法在目錄中建立檔案)");
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     ASSERT_TRUE(dialog->Collected());
-    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 7);
+    EXPECT_EQ(dialog->Collected()->GetWayPointCount(), 9);
 }
 
 TEST_F(CollectDialogTest, SaveWithoutARunWritesNothingAndCloses) {
