@@ -11,6 +11,10 @@
 //
 //   bench_gpx [--scale F] [--repeat N]
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -29,6 +33,31 @@ using bench::Best;
 using bench::LoadFile;
 using bench::Measurement;
 using bench::Report;
+
+// The floor the GDB-to-GPX batch is held against: the processor time (user and
+// system) of `cat` copying the GPX file, measured in the same run.
+Measurement TimeCat(const std::string& from, const std::string& to) {
+    Measurement m;
+    double wall = bench::NowSeconds();
+    pid_t child = ::fork();
+    if (child == 0) {
+        int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || ::dup2(out, 1) < 0) ::_exit(127);
+        ::execlp("cat", "cat", from.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return m;
+    m.seconds = bench::NowSeconds() - wall;
+    m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    m.peakMemory = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+    m.bytes = bench::FileSize(from);
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::filesystem::remove(to);
+    return m;
+}
 
 // One file converted to GPX by the batch, read-back check included. Throughput is
 // counted over the GPX written.
@@ -161,7 +190,12 @@ int main(int argc, char** argv) {
                 shape.wayPoints, shape.tracks, shape.pointsPerTrack, bench::Megabytes(bench::FileSize(folder + "large.mps")),
                 bench::Megabytes(bench::FileSize(gdb)), bench::Megabytes(bench::FileSize(gpx)), repeat);
 
-    Report("Batch GDB to GPX", Best(repeat, [&] { return TimeBatch(gdb, folder + "batch-gdb/", "large.gdb"); }));
+    Measurement gdbBatch = Best(repeat, [&] { return TimeBatch(gdb, folder + "batch-gdb/", "large.gdb"); });
+    Report("Batch GDB to GPX", gdbBatch);
+    Measurement copy = Best(repeat, [&] { return TimeCat(gpx, folder + "copy.gpx"); });
+    Report("cat of the GPX file", copy);
+    std::printf("  the batch takes %.1f times the processor time of cat\n",
+                copy.cpuSeconds > 0 ? gdbBatch.cpuSeconds / copy.cpuSeconds : 0.0);
     Report("Batch MPS to GPX",
            Best(repeat, [&] { return TimeBatch(folder + "large.mps", folder + "batch-mps/", "large.mps"); }));
     Report("Import GDB to GPX", Best(repeat, [&] { return TimeImport(gdb, ""); }));

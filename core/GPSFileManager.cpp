@@ -79,11 +79,14 @@ std::unique_ptr<CGPSFile> CGPSFileManager::OpenFile(const std::string& path, Ope
     platform::FileImage image;
     result.read = image.Open(path, access);
     if (result.read != platform::ReadResult::Ok) return nullptr;
-    return ParseFile(image.Bytes(), FileExtension(path), result);
+    std::function<void(uint64_t)> passedBytes;
+    if (access == platform::FileAccess::Map) passedBytes = [&image](uint64_t offset) { image.GiveBackBefore(offset); };
+    return ParseFile(image.Bytes(), FileExtension(path), result, passedBytes);
 }
 
 std::unique_ptr<CGPSFile> CGPSFileManager::ParseFile(std::span<const uint8_t> bytes, const std::string& extension,
-                                                     OpenReport& report) const {
+                                                     OpenReport& report,
+                                                     const std::function<void(uint64_t)>& passedBytes) const {
     report.format = nullptr;
     report.parse = ParseReport{};
     // The prototype the extension names first, then the rest in registry order. The
@@ -105,10 +108,12 @@ std::unique_ptr<CGPSFile> CGPSFileManager::ParseFile(std::span<const uint8_t> by
     ParseReport namedRefusal;
     for (const CGPSFile* format : order) {
         ParseReport parse;
+        parse.passedBytes = passedBytes;
         std::unique_ptr<CGPSFile> file = format->ParseBytes(bytes, parse);
         if (file || parse.recognised) {
             report.format = format;
             report.parse = parse;
+            report.parse.passedBytes = nullptr;
             // A format that takes the bytes and still returns nothing must say why.
             if (!file && !parse.refusal) report.parse.refusal.kind = ProblemKind::BadValue;
             return file;
@@ -116,6 +121,7 @@ std::unique_ptr<CGPSFile> CGPSFileManager::ParseFile(std::span<const uint8_t> by
         if (format == named) namedRefusal = parse;
     }
     report.parse = namedRefusal;
+    report.parse.passedBytes = nullptr;
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,8 +65,10 @@ public:
                                        platform::FileAccess access = platform::FileAccess::Read) const;
     // The probing of OpenFile over bytes already in memory; extension (without the
     // dot, any case) picks the prototype asked first.
+    // passedBytes (when given) is handed to every reader (see ParseReport).
     std::unique_ptr<CGPSFile> ParseFile(std::span<const uint8_t> bytes, const std::string& extension,
-                                        OpenReport& report) const;
+                                        OpenReport& report,
+                                        const std::function<void(uint64_t)>& passedBytes = {}) const;
     // Offers, in registry order, every format the source reaches, directly or through
     // intermediates; selects defaultIndex when offered, else the first. Returns the
     // number offered.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The kind of record a problem was found in.
@@ -55,6 +56,11 @@ struct ParseReport {
     // For an object that came back: what ended the reading before the end of the file.
     ReadProblem leftOut;
     uint64_t ignoredBytes = 0;  // bytes from leftOut.offset to the end, not read
+
+    // Given by whoever holds the bytes, when it can use it: a reader that goes
+    // through the bytes once, front to back, calls it with the offset below which it
+    // will not look again, so that a mapped file need not stay resident whole.
+    std::function<void(uint64_t offset)> passedBytes;
 
     // Records a refusal and returns false, so that a reader can write
     // `return report.Refuse(...)`.

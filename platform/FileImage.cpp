@@ -1,5 +1,7 @@
 #include "platform/FileImage.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -18,6 +20,16 @@ void FileImage::Close() {
     block_.reset();
     data_ = nullptr;
     size_ = 0;
+    givenBack_ = 0;
+}
+
+void FileImage::GiveBackBefore(uint64_t offset) {
+    if (!mapping_) return;
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    size_t end = static_cast<size_t>(std::min<uint64_t>(offset, size_)) / page * page;
+    if (end <= givenBack_) return;
+    ::madvise(static_cast<uint8_t*>(mapping_) + givenBack_, end - givenBack_, MADV_DONTNEED);
+    givenBack_ = end;
 }
 
 ReadResult FileImage::Open(const std::string& path, FileAccess access) {

@@ -29,6 +29,11 @@ public:
     // 4 GiB or more, not a regular file, a short read).
     ReadResult Open(const std::string& path, FileAccess access);
     std::span<const uint8_t> Bytes() const { return {data_, size_}; }
+    // For a mapped image: the pages wholly before offset leave this process's memory;
+    // a later read of them fetches them from the file again. A reader that goes
+    // through a large file once calls it as it goes, so that the file is never
+    // resident whole. Does nothing for an image read into memory.
+    void GiveBackBefore(uint64_t offset);
 
 private:
     void Close();
@@ -38,6 +43,7 @@ private:
     size_t size_ = 0;
     void* mapping_ = nullptr;
     int fd_ = -1;
+    size_t givenBack_ = 0;
 };
 
 }  // namespace platform

@@ -550,6 +550,8 @@ void DocumentReader::Read(std::span<const uint8_t> bytes, ParseReport& report) {
             size_t size = std::min(kBlockSize, bytes.size() - fed);
             xmlParseChunk(context, reinterpret_cast<const char*>(bytes.data() + fed), static_cast<int>(size), 0);
             fed += size;
+            // The parser keeps what it still needs of a chunk in its own buffer.
+            if (report.passedBytes) report.passedBytes(fed);
             long consumed = xmlByteConsumed(context);
             if (context->instate == XML_PARSER_START_TAG && consumed >= 0 &&
                 fed - static_cast<uint64_t>(consumed) > kLongestStartTag) {
