@@ -141,7 +141,7 @@ void AppendPointLines(std::string& out, const CGPXTagWayPoint& point, const char
 }
 
 // The unknown-height marker of the summaries, for an elevation the file did not give.
-double UnknownHeight() { return static_cast<double>(std::bit_cast<float>(kUnknownHeightBits)); }
+double UnknownHeight() { return static_cast<double>(kUnknownHeight); }
 
 }  // namespace
 
