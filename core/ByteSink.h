@@ -51,6 +51,12 @@ public:
     uint8_t* Extend(size_t count);
     void Trim(size_t unused) { buffer_.resize(buffer_.size() - unused); }
 
+    // In memory: room for count more bytes at once, for a writer that knows the size
+    // of what it is about to write (a track of many points), instead of growing as it goes.
+    void Reserve(size_t count) {
+        if (!output_) buffer_.reserve(buffer_.size() + count);
+    }
+
     // Streaming: passes on what is pending. True while no write has failed.
     bool Finish();
     bool Failed() const { return failed_; }

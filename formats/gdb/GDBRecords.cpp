@@ -156,6 +156,8 @@ bool CGDBChunkTrack::Parse(const RawChunk& raw, uint16_t version, ParseReport& r
 
 int CGDBChunkTrack::Build() {
     ByteSink out;
+    // A point takes at most 4+4 + 3 flagged values of 9 bytes + a flagged time of 5.
+    out.Reserve(Name.size() + 16 + points.size() * 40);
     WriteCString(out, Name.c_str());
     out.u8(ShowOnGPS).u32(Color).u32(static_cast<uint32_t>(points.size()));
     for (const CGDBTrackPoint& point : points) WriteTrackPoint(out, point);

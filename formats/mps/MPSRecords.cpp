@@ -78,6 +78,7 @@ bool CMPSChunkTrack::Parse(const RawChunk& raw, ParseReport& report) {
 
 int CMPSChunkTrack::Build(const CMPSTrackPoint* points, uint32_t count) {
     ByteSink out;
+    out.Reserve(Name.size() + 16 + static_cast<size_t>(count) * (4 + 4 + 9 + 5 + sizeof points->Opaque9));
     WriteCString(out, Name.c_str());
     out.u8(ShowOnGPS).u32(Color).u32(count);
     size_t offset = out.Size();
