@@ -105,24 +105,26 @@ std::unique_ptr<CGPSFile> CGPSFileManager::ParseFile(std::span<const uint8_t> by
     for (const auto& format : formats_) {
         if (format.get() != named) order.push_back(format.get());
     }
-    ParseReport namedRefusal;
+    // What goes out: the report of the format that took the bytes, else the named
+    // format's, which may say more than "unknown" (a .gpx file that is not XML).
+    ParseReport kept;
+    std::unique_ptr<CGPSFile> file;
     for (const CGPSFile* format : order) {
         ParseReport parse;
         parse.passedBytes = passedBytes;
-        std::unique_ptr<CGPSFile> file = format->ParseBytes(bytes, parse);
+        file = format->ParseBytes(bytes, parse);
         if (file || parse.recognised) {
             report.format = format;
-            report.parse = parse;
-            report.parse.passedBytes = nullptr;
+            kept = std::move(parse);
             // A format that takes the bytes and still returns nothing must say why.
-            if (!file && !parse.refusal) report.parse.refusal.kind = ProblemKind::BadValue;
-            return file;
+            if (!file && !kept.refusal) kept.refusal.kind = ProblemKind::BadValue;
+            break;
         }
-        if (format == named) namedRefusal = parse;
+        if (format == named) kept = std::move(parse);
     }
-    report.parse = namedRefusal;
-    report.parse.passedBytes = nullptr;
-    return nullptr;
+    kept.passedBytes = nullptr;  // it refers to the caller's bytes, which do not outlive the call
+    report.parse = std::move(kept);
+    return file;
 }
 
 int CGPSFileManager::FillTargetList(const CGPSFile& source, IComboBox* combo, int32_t defaultIndex) const {
@@ -202,13 +204,12 @@ int CGPSFileManager::Convert(const CGPSFile& source, int32_t targetIndex, const 
     result.step = ConvertStep::Import;
     std::unique_ptr<CGPSFile> target = prototype->CreateNew();
     if (!target) return 0;
-    if (!HasRoute(source, *target)) {
+    std::optional<std::vector<const CGPSFile*>> route = FindRoute(source, *target);
+    if (!route) {
         result.step = ConvertStep::NoRoute;
         return 0;
     }
-    int ok = target->CanImportFrom(source) ? target->ImportFrom(source) : ImportThrough(source, *target, &result.losses);
-    if (!ok) return 0;
-    for (const ConversionLoss& loss : target->Losses()) AddLoss(result.losses, loss.kind, loss.count);
+    if (!ImportAlong(source, *target, *route, &result.losses)) return 0;
     result.step = ConvertStep::Save;
     result.saveError = target->SaveFile(outputPath, platform::ReplacePolicy::Never);
     if (result.saveError.step != platform::SaveStep::None) return 0;
@@ -216,21 +217,35 @@ int CGPSFileManager::Convert(const CGPSFile& source, int32_t targetIndex, const 
     return 1;
 }
 
+int CGPSFileManager::Import(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses) const {
+    std::optional<std::vector<const CGPSFile*>> route = FindRoute(source, target);
+    return route ? ImportAlong(source, target, *route, losses) : 0;
+}
+
 int CGPSFileManager::ImportThrough(const CGPSFile& source, CGPSFile& target,
                                    std::vector<ConversionLoss>* losses) const {
     std::optional<std::vector<const CGPSFile*>> route = FindRoute(source, target);
     if (!route || route->empty()) return 0;
+    return ImportAlong(source, target, *route, losses);
+}
+
+int CGPSFileManager::ImportAlong(const CGPSFile& source, CGPSFile& target, const std::vector<const CGPSFile*>& route,
+                                 std::vector<ConversionLoss>* losses) const {
+    auto gatherLosses = [losses](const CGPSFile& file) {
+        if (!losses) return;
+        for (const ConversionLoss& loss : file.Losses()) AddLoss(*losses, loss.kind, loss.count);
+    };
     // Each intermediate takes over the one before it; the last hands over to target.
     std::unique_ptr<CGPSFile> previous;
-    for (const CGPSFile* intermediate : *route) {
+    for (const CGPSFile* intermediate : route) {
         std::unique_ptr<CGPSFile> middle = intermediate->CreateNew();
         if (!middle || !middle->ImportFrom(previous ? *previous : source)) return 0;
-        if (losses) {
-            for (const ConversionLoss& loss : middle->Losses()) AddLoss(*losses, loss.kind, loss.count);
-        }
+        gatherLosses(*middle);
         previous = std::move(middle);
     }
-    return target.ImportFrom(*previous) ? 1 : 0;
+    if (!target.ImportFrom(previous ? *previous : source)) return 0;
+    gatherLosses(target);
+    return 1;
 }
 
 int CGPSFileManager::ImportWayPointThrough(const CGPSFile& source, CGPSFile& target, int32_t index,

@@ -82,8 +82,11 @@ public:
     // format), the import, or the save; and what was left out.
     int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
                 ConvertOutcome* outcome = nullptr) const;
-    // Fills target from source through the intermediates of the route (at least one).
-    // What the intermediates left out is added to losses, when given.
+    // Fills target from source along the shortest route: directly when target imports
+    // source, else through the intermediates. What every object on the way left out,
+    // target included, is added to losses, when given.
+    int Import(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses = nullptr) const;
+    // Import for a route of at least one intermediate; 0 for a direct pair.
     int ImportThrough(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses = nullptr) const;
     // Adds waypoint index of source to target through the intermediates of the route.
     int ImportWayPointThrough(const CGPSFile& source, CGPSFile& target, int32_t index, const char* label) const;
@@ -95,6 +98,9 @@ private:
     // length, the one whose first steps come first in registry order.
     std::optional<std::vector<const CGPSFile*>> FindRoute(const CGPSFile& source, const CGPSFile& target) const;
     bool HasRoute(const CGPSFile& source, const CGPSFile& target) const;
+    // Fills target from source through route (as FindRoute gives it).
+    int ImportAlong(const CGPSFile& source, CGPSFile& target, const std::vector<const CGPSFile*>& route,
+                    std::vector<ConversionLoss>* losses) const;
     std::string FilterEntry(const CGPSFile& format) const;
 
     std::vector<std::unique_ptr<CGPSFile>> formats_;

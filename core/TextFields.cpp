@@ -122,6 +122,9 @@ std::string Utf8ToCp950Cut(std::string_view utf8, size_t maxBytes, size_t* lacki
 }
 
 size_t Cp950LackingCount(std::string_view utf8) {
+    // Most texts are ASCII, which CP950 holds whole: no conversion needed to know.
+    bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return 0;
     return AddedQuestionMarks(utf8, platform::Utf8ToCp950(utf8));
 }
 

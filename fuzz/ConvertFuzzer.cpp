@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const CGPSFile* prototype = manager.GetFormat(entry.second);
         std::unique_ptr<CGPSFile> target = prototype->CreateNew();
         if (!target) continue;
-        int imported = target->CanImportFrom(*file) ? target->ImportFrom(*file) : manager.ImportThrough(*file, *target);
-        if (!imported) continue;
+        if (!manager.Import(*file, *target)) continue;
         if (std::unique_ptr<CGPSFile> back = fuzz::WriteAndReadBack(*target, *prototype)) fuzz::Exercise(*back);
     }
     return 0;

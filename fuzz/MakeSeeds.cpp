@@ -32,9 +32,7 @@ int main(int argc, char** argv) {
         const CGPSFile* file = source.get();
         if (format.formatId != source->formatId) {
             converted = format.CreateNew();
-            int imported = converted->CanImportFrom(*source) ? converted->ImportFrom(*source)
-                                                             : manager.ImportThrough(*source, *converted);
-            if (!imported) continue;
+            if (!manager.Import(*source, *converted)) continue;
             file = converted.get();
         }
         ByteSink out;

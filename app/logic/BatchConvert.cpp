@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/logic/FileSummary.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -159,14 +160,13 @@ bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolde
             endLine();
             // A damaged file of a known format says what is wrong with it and where.
             if (opened.Damaged()) {
-                log.AppendWarning(kReasonPrefix + opened.format->GetDescription() + ", " +
-                                      DescribeRefusal(opened.parse, Language::TraditionalChinese),
+                log.AppendWarning(kReasonPrefix + ReadWarningOf(opened).detail,
                                   sourcePath + ": " + DescribeRefusal(opened.parse, Language::English));
             }
             continue;
         }
         if (opened.parse.ReadInPart()) {
-            warnings.Add(DescribeLeftOut(opened.parse, Language::TraditionalChinese),
+            warnings.Add(ReadWarningOf(opened).detail,
                          sourcePath + ": " + DescribeLeftOut(opened.parse, Language::English));
         }
         // The target is chosen once for files of several formats; one that cannot
