@@ -39,6 +39,19 @@ enum class LossKind {
     MadeUpTimes,     // points of a course given times at a steady pace, the source having none
     Descriptions,    // comments and descriptions, where the target holds neither
     RoutePointNames, // names of route points, where a route is only its line
+    HeartRates,      // track point channels the target has no place for
+    Cadences,
+    Powers,
+    Speeds,
+    Distances,
+    Courses,
+    FixQualities,    // points' fix quality (satellites, dilution of precision, fix type...)
+    PointTexts,      // track points' names, comments, descriptions and links
+    Sources,         // where positions came from (GPX <src>)
+    Types,           // writers' own classifications (GPX <type>)
+    Polygons,        // areas drawn as outlines
+    ExtensionData,   // extension data of points the reader does not know
+    OpaqueRoutes,    // routes kept as the bytes of their source format, which no other format reads
 };
 
 struct ConversionLoss {

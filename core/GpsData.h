@@ -42,6 +42,22 @@ struct Link {
     bool operator==(const Link&) const = default;
 };
 
+// How good a position's fix was, as a GPS receiver reports it (GPX's fix fields).
+struct FixQuality {
+    std::optional<uint32_t> satellites;
+    std::optional<double> hdop;
+    std::optional<double> vdop;
+    std::optional<double> pdop;
+    std::string fix;                          // "none", "2d", "3d", "dgps" or "pps"
+    std::optional<double> geoidHeight;        // metres of the geoid above the ellipsoid
+    std::optional<double> magneticVariation;  // degrees
+    std::optional<double> dgpsAge;            // seconds since the last DGPS update
+    std::optional<uint32_t> dgpsStation;
+
+    bool Empty() const { return *this == FixQuality{}; }
+    bool operator==(const FixQuality&) const = default;
+};
+
 struct Waypoint {
     std::string name;
     std::string comment;
@@ -61,6 +77,12 @@ struct Waypoint {
     std::string facility;
     std::string address;
     std::vector<Link> links;
+    std::string source;      // where the position came from (GPX <src>)
+    std::string type;        // a classification of the writer's own (GPX <type>)
+    // The symbol's text where the file names a symbol Garmin has no code for (GPX
+    // <sym>), so that a target holding symbols as text keeps it.
+    std::string symbolText;
+    FixQuality fixQuality;
 
     bool operator==(const Waypoint&) const = default;
 };
@@ -93,7 +115,10 @@ struct Route {
 };
 
 // One point of a track. A track may hold millions of them, so a point keeps its
-// optional values inside itself (at 40 bytes) and hands them out as optionals.
+// optional values inside itself (at 56 bytes: each channel in the narrowest type that
+// holds what devices record, its "absent" a value no device writes) and hands them out
+// as optionals. Texts and fix quality, which few points carry, live beside the points
+// in their segment (TrackSegment::details).
 class TrackPoint {
 public:
     TrackPoint() = default;
@@ -107,6 +132,28 @@ public:
     std::optional<double> Temperature() const {
         return std::isnan(temperature_) ? std::nullopt : std::optional<double>(temperature_);
     }
+    // Beats per minute, 1 to 255.
+    std::optional<uint32_t> HeartRate() const {
+        return heartRate_ == 0 ? std::nullopt : std::optional<uint32_t>(heartRate_);
+    }
+    // Revolutions (cycling) or strides or steps (running) per minute, as the file
+    // counts them, in steps of 1/128 up to 511.
+    std::optional<double> Cadence() const {
+        return cadence_ == kNoU16 ? std::nullopt : std::optional<double>(cadence_ / kCadenceScale);
+    }
+    // Watts, 0 to 65534.
+    std::optional<uint32_t> Power() const { return power_ == kNoU16 ? std::nullopt : std::optional<uint32_t>(power_); }
+    // Metres per second.
+    std::optional<double> Speed() const { return std::isnan(speed_) ? std::nullopt : std::optional<double>(speed_); }
+    // Metres from the start of the activity, in centimetres.
+    std::optional<double> Distance() const {
+        return distance_ == kNoU32 ? std::nullopt : std::optional<double>(distance_ / 100.0);
+    }
+    // Degrees clockwise from true north, 0 to 360, in hundredths.
+    std::optional<double> Course() const {
+        return course_ == kNoU16 ? std::nullopt : std::optional<double>(course_ / 100.0);
+    }
+
     // A value that is not a number is no value: set as absent.
     void SetHeight(std::optional<double> height) { height_ = height ? *height : kNaN; }
     void SetTime(std::optional<Instant> time) { time_ = time ? time->milliseconds : kNoTime; }
@@ -114,6 +161,18 @@ public:
     // degree are far finer than any device measures.
     void SetDepth(std::optional<double> depth) { depth_ = depth ? static_cast<float>(*depth) : kNaNf; }
     void SetTemperature(std::optional<double> t) { temperature_ = t ? static_cast<float>(*t) : kNaNf; }
+    // The channel setters take what a file holds and say whether it was a value the
+    // point can hold; one that is not (a heart rate of 0 or above 255, a negative
+    // power, NaN) leaves the channel absent and returns false, for the reader to count.
+    bool SetHeartRate(std::optional<double> beatsPerMinute);
+    bool SetCadence(std::optional<double> perMinute);
+    bool SetPower(std::optional<double> watts);
+    bool SetSpeed(std::optional<double> metresPerSecond);
+    bool SetDistance(std::optional<double> metres);
+    bool SetCourse(std::optional<double> degrees);
+
+    // Whether any of heart rate, cadence, power, speed or distance is set.
+    bool HasChannels() const;
 
     bool operator==(const TrackPoint& other) const;
 
@@ -124,16 +183,54 @@ private:
     static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     static constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
     static constexpr int64_t kNoTime = std::numeric_limits<int64_t>::min();
+    static constexpr uint16_t kNoU16 = 0xFFFF;
+    static constexpr uint32_t kNoU32 = 0xFFFFFFFF;
+    static constexpr double kCadenceScale = 128.0;
 
     double height_ = kNaN;
     int64_t time_ = kNoTime;
     float depth_ = kNaNf;
     float temperature_ = kNaNf;
+    float speed_ = kNaNf;
+    uint32_t distance_ = kNoU32;  // centimetres
+    uint16_t cadence_ = kNoU16;   // 1/128 per minute
+    uint16_t power_ = kNoU16;
+    uint16_t course_ = kNoU16;    // hundredths of a degree
+    uint8_t heartRate_ = 0;
+};
+static_assert(sizeof(TrackPoint) == 56, "a million track points must stay small");
+
+// What a track point carries besides its position and channels, for the few points
+// that carry any (GPX lets every track point have a waypoint's texts and fix quality).
+struct TrackPointDetail {
+    size_t index = 0;  // of the point in its segment
+    std::string name;
+    std::string comment;
+    std::string description;
+    std::string source;
+    std::string type;
+    std::string symbolText;
+    std::vector<Link> links;
+    FixQuality fixQuality;
+    bool operator==(const TrackPointDetail&) const = default;
 };
 
 struct TrackSegment {
     std::vector<TrackPoint> points;
+    // The details of the points that have any, in the order of their index. Code
+    // that drops, reorders or moves points keeps them with their points
+    // (SelectPoints, Reverse).
+    std::vector<TrackPointDetail> details;
     bool operator==(const TrackSegment&) const = default;
+
+    // The detail of the point at index, or null.
+    const TrackPointDetail* DetailOf(size_t index) const;
+    // A segment of the points [first, last) of this one, with their details.
+    TrackSegment Slice(size_t first, size_t last) const;
+    // Keeps the points whose keep[index] is true, in their order, with their details.
+    void SelectPoints(const std::vector<bool>& keep);
+    // Runs the segment backwards, its details with it.
+    void Reverse();
 };
 
 struct Track {
