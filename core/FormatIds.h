@@ -12,3 +12,4 @@ constexpr int32_t kFormatIdGPX = 106;
 constexpr int32_t kFormatIdFIT = 107;
 constexpr int32_t kFormatIdKML = 108;
 constexpr int32_t kFormatIdKMZ = 109;
+constexpr int32_t kFormatIdTCX = 110;
