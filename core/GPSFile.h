@@ -85,6 +85,17 @@ struct FormatAbilities {
     DataKinds writes;
 };
 
+// What a person chose of how a target is written, beyond its format. Each format
+// takes what concerns it and ignores the rest.
+struct WriteOptions {
+    // FIT: a course (a route, or a track, to follow) or an activity (a recorded track
+    // with laps and a session). Automatic writes an activity of a track with times and
+    // a course of anything else.
+    enum class FitKind { Automatic, Course, Activity };
+    FitKind fitKind = FitKind::Automatic;
+    bool operator==(const WriteOptions&) const = default;
+};
+
 // Base of every format. Every operation has a default, so a format overrides only
 // what it has. Failures are null objects or zero results; nothing throws.
 //
@@ -187,6 +198,16 @@ public:
     void SetTextCodePage(const platform::CodePage& page) { codePage_ = &page; }
     const platform::CodePage& TextCodePage() const { return *codePage_; }
 
+    // How FromModel builds this object (see WriteOptions); the registry gives every
+    // target it makes the options of its conversion.
+    void SetWriteOptions(const WriteOptions& options) { writeOptions_ = options; }
+    const WriteOptions& GetWriteOptions() const { return writeOptions_; }
+
+    // The raw bytes of the texts this object read in its code page (names, comments,
+    // descriptions), one text a line, for finding the code page a file was written in;
+    // empty for the formats whose texts are UTF-8.
+    virtual std::string CodePageTextBytes() const { return {}; }
+
     // What building this object from the model (or an import) had to leave out.
     const std::vector<ConversionLoss>& Losses() const { return losses_; }
     void NoteLoss(LossKind kind, uint64_t count, const std::string& subject = {}) {
@@ -201,6 +222,7 @@ private:
     std::string ShownCodePageName() const;
 
     std::vector<ConversionLoss> losses_;
+    WriteOptions writeOptions_;
     const platform::CodePage* codePage_ = &platform::DefaultCodePage();
 };
 
