@@ -59,23 +59,55 @@ struct Report {
     size_t tracksRemoved = 0;
     size_t pointsRemoved = 0;      // by crop and privacy
     size_t segmentsAdded = 0;      // tracks cut into segments by crop and privacy
+    // Track points, route points and waypoints crop and privacy took away, each
+    // transform on its own (the totals above count both).
+    size_t croppedTrackPoints = 0;
+    size_t croppedRoutePoints = 0;
+    size_t croppedWaypoints = 0;
+    size_t privacyTrackPoints = 0;
+    size_t privacyRoutePoints = 0;
+    size_t privacyWaypoints = 0;
+    size_t routePointsRemoved = 0;  // by crop and privacy
     size_t timesShifted = 0;
     size_t tracksSplit = 0;        // tracks that split-tracks cut
     size_t tracksAfterSplit = 0;   // and the tracks they became
     size_t linesReversed = 0;
-    size_t pointsBeforeSimplify = 0;
+    size_t pointsBeforeSimplify = 0;  // track and route points of the lines simplify met
     size_t pointsAfterSimplify = 0;
+    size_t linesSimplified = 0;       // tracks and routes that lost points
+    // The farthest any dropped point lies from the simplified line.
+    double simplifyLargestDeviationMetres = 0;
     size_t routesMade = 0;         // by tracks-to-routes
     size_t tracksMade = 0;         // by routes-to-tracks
 
     bool operator==(const Report&) const = default;
 };
 
-// Applies every transform options asks for to data, in the stage's order.
+// Applies every transform options asks for to data, in the stage's order: only, crop,
+// privacy, time shift, split, reverse, simplify, tracks to routes and routes to tracks.
 Report Apply(const Options& options, Data& data);
 
 // Simplifies one run of points to at most count points (count >= 2), keeping the
 // first and the last; for a target that holds fewer points than a track has.
 std::vector<TrackPoint> SimplifyToCount(const std::vector<TrackPoint>& points, size_t count);
+// Simplifies a whole track to at most count points (count >= 2) with the algorithm of
+// the simplify transform, its segments and the details of its points kept; returns
+// how many points went.
+size_t SimplifyTrackToCount(Track& track, size_t count);
+
+// What merging several files' data into one found.
+struct MergeReport {
+    size_t inputs = 0;
+    size_t waypoints = 0;           // in the merged data
+    size_t duplicateWaypoints = 0;  // the same name at the same position, kept once
+    size_t routes = 0;
+    size_t tracks = 0;
+    size_t trackPoints = 0;
+    bool operator==(const MergeReport&) const = default;
+};
+
+// Merges inputs, in their order, into one: their waypoints (each name and position
+// once), routes, tracks and map sets one after the other; the facts of the first.
+Data Merge(std::vector<Data> inputs, MergeReport* report = nullptr);
 
 }  // namespace gps::transforms
