@@ -54,6 +54,7 @@ struct Options {
 // What the stage changed, in numbers; zero where a transform was not asked or changed
 // nothing.
 struct Report {
+    // By only, crop and privacy together (a line crop or privacy left empty goes too).
     size_t waypointsRemoved = 0;
     size_t routesRemoved = 0;
     size_t tracksRemoved = 0;
