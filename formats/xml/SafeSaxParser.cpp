@@ -34,6 +34,10 @@ struct ContextDeleter {
 
 std::string_view View(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
+// How far before the end of the bytes libxml2 may say it stopped on bytes that end
+// inside the document.
+constexpr uint64_t kCutSlack = 2;
+
 
 }  // namespace
 
@@ -134,8 +138,11 @@ struct Callbacks {
         }
         if (error->level != XML_ERR_FATAL || parser.fatalErrorSeen_) return;
         parser.fatalErrorSeen_ = true;
-        parser.cut_ = parser.ending_;
         parser.stopOffset_ = parser.BytesConsumed();
+        // Bytes that end inside the document: the error comes once the parser is told
+        // that the bytes have ended, where they end. Damage it had not yet looked at
+        // (it waits for more bytes before a reference or a tag) lies before that.
+        parser.cut_ = parser.ending_ && parser.stopOffset_ + kCutSlack >= parser.fed_;
     }
 
     static xmlSAXHandler Handler() {
