@@ -198,8 +198,11 @@ TEST(GPXChannels, WhatGarminsExtensionsCannotHoldIsNamed) {
 
 // What Wayfold writes validates against GPX 1.1 with Garmin's extension schemas.
 TEST(GPXChannels, WrittenChannelsValidateAgainstTheSchemas) {
+    // Beside the real files, or where WAYFOLD_SCHEMAS_DIR says.
+    const char* schemas = std::getenv("WAYFOLD_SCHEMAS_DIR");
     const std::filesystem::path schema =
-        std::filesystem::path(WAYFOLD_REALFILES_DIR).parent_path() / "schemas" / "local" / "gpx11-garmin-ext.xsd";
+        (schemas ? std::filesystem::path(schemas) : std::filesystem::path(WAYFOLD_REALFILES_DIR).parent_path() / "schemas") /
+        "local" / "gpx11-garmin-ext.xsd";
     if (!std::filesystem::exists(schema) || std::system("command -v xmllint >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "xmllint or the schemas are not at hand";
     }
@@ -242,6 +245,35 @@ TEST(GPXChannels, UnknownExtensionDataIsCountedAndNamedAsLost) {
     ASSERT_TRUE(target);
     std::vector<ConversionLoss> expected = {{LossKind::ExtensionData, 3, {}}};
     EXPECT_EQ(outcome.losses, expected);
+}
+
+// A track point as an older OpenTracks wrote it (cut from
+// ot_legacy_gpx_trackpointextensions_incorrect.gpx of OpenTracksApp/OpenTracks,
+// Apache-2.0): power nested inside the TrackPointExtension, and the app's own values
+// beside Garmin's, which are extension data Wayfold does not know.
+TEST(GPXChannels, OpenTracksPointWithPowerInsideTheTrackPointExtension) {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx\nversion=\"1.1\"\ncreator=\"OpenTracks (Debug)\"\n"
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"\nxmlns:opentracks=\"http://opentracksapp.com/xmlschemas/v1\"\n"
+        "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\"\n"
+        "xmlns:cluetrust=\"http://www.cluetrust.com/Schemas/\"\n"
+        "xmlns:pwr=\"http://www.garmin.com/xmlschemas/PowerExtension/v1\">\n<trk>\n<trkseg>\n"
+        "<trkpt lat=\"3\" lon=\"14.001\">\n<ele>10</ele>\n<time>2020-02-02T03:02:17+01:00</time>\n"
+        "<extensions><gpxtpx:TrackPointExtension>\n<gpxtpx:speed>5</gpxtpx:speed>\n<gpxtpx:hr>69</gpxtpx:hr>\n"
+        "<gpxtpx:cad>3</gpxtpx:cad>\n<pwr:PowerInWatts>50</pwr:PowerInWatts>\n<opentracks:gain>1</opentracks:gain>\n"
+        "<opentracks:loss>1</opentracks:loss>\n<opentracks:accuracy_horizontal>10</opentracks:accuracy_horizontal>"
+        "<opentracks:distance>12</opentracks:distance>\n<cluetrust:distance>12</cluetrust:distance>\n"
+        "</gpxtpx:TrackPointExtension></extensions>\n</trkpt>\n</trkseg>\n</trk>\n</gpx>\n";
+    ParsedFile parsed = ParseGpx(text);
+    ASSERT_TRUE(parsed.file);
+    gps::TrackPoint point = OnlyPoint(*parsed.file);
+    EXPECT_EQ(point.HeartRate(), 69u);
+    EXPECT_EQ(point.Cadence(), 3.0);
+    EXPECT_EQ(point.Power(), 50u);
+    EXPECT_EQ(point.Speed(), 5.0);
+    EXPECT_EQ(point.Distance(), 12.0);
+    EXPECT_EQ(point.Time(), gps::Instant{1580608937000});
+    EXPECT_EQ(parsed.file->unknownExtensionPoints, 1u);
 }
 
 // Real files of other programs with heart rate, cadence and power.
