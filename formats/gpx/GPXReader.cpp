@@ -857,9 +857,12 @@ private:
 
 std::unique_ptr<CGPXFile> ReadDocument(std::span<const uint8_t> bytes, ParseReport& report) {
     DocumentFeed feed(report.passedBytes);
-    // In blocks, so that the bytes behind the parser are let go as it passes them.
+    // In the parser's own blocks (its first bytes, then whole blocks), so that none is
+    // copied, and so that the bytes behind the parser are let go as it passes them.
+    size_t next = xml::SafeSaxParser::kFirstBytes;
     while (!bytes.empty()) {
-        size_t size = std::min(bytes.size(), xml::SafeSaxParser::kBlockSize);
+        size_t size = std::min(bytes.size(), next);
+        next = xml::SafeSaxParser::kBlockSize;
         bool more = feed.Feed(bytes.first(size));
         bytes = bytes.subspan(size);
         if (!more) {
