@@ -347,10 +347,11 @@ TEST_F(BatchConvertTest, ASourceItsFormatRefusedSaysWhatWasWrong) {
     EXPECT_TRUE(BatchConvert(real, dir.Path(), {"cut.gpx", "notes.mps"}, kGdb, false, "", log, settings, nullptr, &result));
 
     std::string p = dir.Path();
-    std::string expectedStart = p + "cut.gpx...不認得此檔!\r\n    原因: 不是可辨識格式的 GPS 檔 (";
+    // Nothing complete before the cut: GPX takes the file and says where it is cut.
+    std::string expectedStart = p + "cut.gpx...不認得此檔!\r\n    原因: GPS Exchange 檔, 檔案損壞: ";
     EXPECT_EQ(log.Text().substr(0, expectedStart.size()), expectedStart);
-    EXPECT_NE(log.Text().find("XML"), std::string::npos) << log.Text();
-    EXPECT_NE(log.Text().find(")\r\n" + p + "notes.mps...不認得此檔!\r\n"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("不完整"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("\r\n" + p + "notes.mps...不認得此檔!\r\n"), std::string::npos) << log.Text();
     EXPECT_EQ(result.notRecognised, 2u);
 }
 
