@@ -21,16 +21,17 @@ struct SeriesLook {
     QColor colour;
     double scale;  // from the profile's unit to the shown one
     const char* unit;
+    const char* name;
 };
 
 // Height filled in brown as maps shade relief; the channels as lines in colours that
 // stay apart on it.
 const SeriesLook kLooks[] = {
-    {stats::Series::Height, QColor(0x8B, 0x5A, 0x2B), 1.0, "m"},
-    {stats::Series::HeartRate, QColor(0xD0, 0x20, 0x30), 1.0, "bpm"},
-    {stats::Series::Speed, QColor(0x10, 0x60, 0xD0), 3.6, "km/h"},
-    {stats::Series::Cadence, QColor(0x20, 0x90, 0x40), 1.0, "rpm"},
-    {stats::Series::Power, QColor(0xC0, 0x60, 0x00), 1.0, "W"},
+    {stats::Series::Height, QColor(0x8B, 0x5A, 0x2B), 1.0, "m", QT_TRANSLATE_NOOP("Profile", "高度")},
+    {stats::Series::HeartRate, QColor(0xD0, 0x20, 0x30), 1.0, "bpm", QT_TRANSLATE_NOOP("Profile", "心率")},
+    {stats::Series::Speed, QColor(0x10, 0x60, 0xD0), 3.6, "km/h", QT_TRANSLATE_NOOP("Profile", "速度")},
+    {stats::Series::Cadence, QColor(0x20, 0x90, 0x40), 1.0, "rpm", QT_TRANSLATE_NOOP("Profile", "步頻")},
+    {stats::Series::Power, QColor(0xC0, 0x60, 0x00), 1.0, "W", QT_TRANSLATE_NOOP("Profile", "功率")},
 };
 
 const std::vector<double>& XValues(const stats::Profile& profile, Axis axis) {
@@ -228,11 +229,7 @@ size_t DrawChart(QPainter& painter, const QRect& rect, const stats::Profile& pro
         Range shownRange;
         for (double y : ys) shownRange.Add(y * look.scale);
         legend = QStringLiteral("%1 %2–%3 %4")
-                     .arg(Tr(look.series == stats::Series::Height      ? "高度"
-                             : look.series == stats::Series::HeartRate ? "心率"
-                             : look.series == stats::Series::Speed     ? "速度"
-                             : look.series == stats::Series::Cadence   ? "步頻"
-                                                                       : "功率"))
+                     .arg(Tr(look.name))
                      .arg(shownRange.low, 0, 'f', 0)
                      .arg(shownRange.high, 0, 'f', 0)
                      .arg(QLatin1String(look.unit));
