@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -16,6 +18,7 @@
 #include "app/gui/map/MapProjection.h"
 #include "app/gui/map/MapScene.h"
 #include "app/gui/map/MapView.h"
+#include "app/gui/map/TileCache.h"
 #include "app/logic/Settings.h"
 #include "support/TestFiles.h"
 
@@ -150,6 +153,41 @@ TEST(MapExport, ParsesItsArgumentsAndSavesAPng) {
     request.output = QString::fromStdString(folder.File("missing.png"));
     EXPECT_EQ(ExportMap(request, settings), 1);
     EXPECT_FALSE(FileExists(folder.File("missing.png")));
+}
+
+TEST(MapTiles, AServerThatRefusesTilesIsNamedOnTheMap) {
+    // A tile server that answers every request with 403, as one does to a client
+    // without the usage it asks for.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    QTemporaryDir cache;
+    map::TileCache tiles(cache.path());
+    tiles.SetSource(QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server.serverPort()), "Test tiles");
+    map::MapView view;
+    view.resize(300, 200);
+    view.SetTileSource(&tiles);
+    view.Render();
+    for (int i = 0; i < 500 && tiles.Problem().isEmpty(); ++i) QTest::qWait(10);
+    EXPECT_EQ(tiles.Problem(), "403 Forbidden");
+    // The note is drawn in red over the map's corner.
+    QImage image = view.Render();
+    int reddish = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            QColor c = image.pixelColor(x, y);
+            reddish += c.red() > 120 && c.green() < 60 && c.blue() < 60;
+        }
+    }
+    EXPECT_GT(reddish, 20);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ void MapView::SetTileSource(TileCache* tiles) {
     if (tiles_) disconnect(tiles_, nullptr, this, nullptr);
     tiles_ = tiles;
     if (tiles_) connect(tiles_, &TileCache::TileArrived, this, qOverload<>(&QWidget::update));
+    if (tiles_) connect(tiles_, &TileCache::ProblemChanged, this, qOverload<>(&QWidget::update));
     update();
 }
 

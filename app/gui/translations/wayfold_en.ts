@@ -505,4 +505,19 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
         <translation>cannot write %1</translation>
     </message>
 </context>
+<context>
+    <name>Map</name>
+    <message>
+        <source>底圖無法載入: %1</source>
+        <translation>Map tiles cannot be loaded: %1</translation>
+    </message>
+    <message>
+        <source>沒有網路連線 (%1)</source>
+        <translation>no network connection (%1)</translation>
+    </message>
+    <message>
+        <source>伺服器的回應不是圖片</source>
+        <translation>the server's answer is not a picture</translation>
+    </message>
+</context>
 </TS>
