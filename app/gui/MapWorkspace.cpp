@@ -107,6 +107,7 @@ MapWorkspace::MapWorkspace(QWidget* parent) : QWidget(parent) {
     layout->addWidget(outer_);
 
     auto* top = new QSplitter(Qt::Horizontal, outer_);
+    top_ = top;
     auto* side = new QSplitter(Qt::Vertical, top);
     items_ = new QTreeWidget(side);
     items_->setColumnCount(3);
@@ -349,6 +350,15 @@ void MapWorkspace::SaveMapPicture() {
     if (path.isEmpty()) return;
     if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) path += QLatin1String(".png");
     if (!SaveMapPictureTo(path)) QMessageBox::warning(this, Tr("存成 PNG 圖檔"), Tr("無法寫入 %1").arg(path));
+}
+
+void MapWorkspace::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Until the person sees it, the list and statistics take a third of the width
+    // (within reason) and the map the rest; after that the splitter is theirs.
+    if (isVisible()) return;
+    int side = std::clamp(width() / 3, 130, 320);
+    top_->setSizes({side, std::max(1, width() - side)});
 }
 
 void MapWorkspace::changeEvent(QEvent* event) {

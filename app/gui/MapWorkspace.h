@@ -63,6 +63,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FillItems();
@@ -77,6 +78,7 @@ private:
     std::optional<PickedItem> picked_;
 
     QSplitter* outer_;
+    QSplitter* top_;
     QTreeWidget* items_;
     QLabel* statistics_;
     map::MapView* map_;
