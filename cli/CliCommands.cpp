@@ -12,6 +12,7 @@
 #include "cli/CliSupport.h"
 #include "cli/CliText.h"
 #include "cli/ConvertCommand.h"
+#include "cli/StatsCommand.h"
 #include "cli/StreamingTreeView.h"
 #include "formats/FormatRegistry.h"
 #include "platform/CodePage.h"
@@ -37,6 +38,7 @@ constexpr char kMainUsage[] =
     "  convert [--to EXT] --output OUT [--force] FILE\n"
     "                                         convert one file to OUT ('-': standard output)\n"
     "  inspect FILE                           the inspection tree of FILE\n"
+    "  stats FILE...                          distance, times, climb and speed of tracks and routes\n"
     "  collect --keyword K --output OUT.mps [--force] FILE...\n"
     "                                         collect waypoints whose names contain K\n"
     "  formats                                the formats, and what each reads and writes\n"
@@ -44,7 +46,7 @@ constexpr char kMainUsage[] =
     "\n"
     "FILE '-' is standard input (with --from EXT to name its format). Every command takes\n"
     "--codepage NAME, the code page of the texts of 8-bit formats (default cp950); info,\n"
-    "convert, formats and codepages take --json.\n"
+    "convert, stats, formats and codepages take --json.\n"
     "\n"
     "Run 'wayfold-cli COMMAND --help' for a command's details; 'wayfold-cli --version'\n"
     "prints the version.\n"
@@ -361,6 +363,7 @@ int RunCommand(const std::vector<std::string>& args, CliStreams& io) {
     if (command == "convert") return ConvertCommand(args, io);
     if (command == "inspect") return Inspect(args, io);
     if (command == "collect") return Collect(args, io);
+    if (command == "stats") return StatsCommand(args, io);
     if (command == "formats") return Formats(args, io);
     if (command == "codepages") return CodePages(args, io);
     return WrongUse(io.err, "unknown command '" + EscapeControls(command) + "'", kMainUsage);

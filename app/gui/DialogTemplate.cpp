@@ -21,6 +21,7 @@
 
 #include "WayfoldVersion.h"
 #include "app/gui/DialogTemplates.h"
+#include "app/gui/MapWorkspace.h"
 #include "app/gui/map/MapView.h"
 #include "app/gui/ResourceIds.h"
 
@@ -96,6 +97,8 @@ QWidget* CreateControl(const ControlTemplate& row, QWidget* parent) {
     }
     case ControlKind::MapView:
         return new map::MapView(parent);
+    case ControlKind::MapWorkspace:
+        return new MapWorkspace(parent);
     case ControlKind::ProgressBar: {
         auto* bar = new QProgressBar(parent);
         bar->setTextVisible(true);

@@ -28,6 +28,7 @@ enum class ControlKind {
     Icon,  // the program's icon
     ProgressBar,
     MapView,  // the map of the shown file (map::MapView)
+    MapWorkspace,  // the map with the file's items, their statistics and profile (MapWorkspace)
 };
 
 // Styles a control row may carry.

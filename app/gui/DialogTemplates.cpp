@@ -70,8 +70,9 @@ constexpr ControlTemplate kWayfoldDialogControls[] = {
     {kIdcStopBatch, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "停止"), 294, 107, 42, 14, kStyleHidden, kRightOfTarget},
     {kIdcBatchConvert, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "批次轉檔..."), 174, 135, 170, 22, kStyleDisabled, kTargetWidth},
     {kIdcLog, K::MultiLineEdit, "", 174, 161, 170, 106, kStyleReadOnly | kStyleVScroll, {1, 0, 2, 4}},
-    // The shown file drawn on a map.
-    {kIdcMap, K::MapView, "", 351, 14, 232, 253, kStyleNone, {2, 0, 4, 4}},
+    // The shown file drawn on a map, beside the list of its items, their statistics
+    // and the profile of the picked line.
+    {kIdcMap, K::MapWorkspace, "", 351, 14, 232, 253, kStyleNone, {2, 0, 4, 4}},
 };
 
 constexpr ControlTemplate kInsideGPSFileControls[] = {

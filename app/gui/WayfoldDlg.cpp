@@ -39,6 +39,7 @@
 #include "app/gui/FileDialogs.h"
 #include "app/gui/FormatTexts.h"
 #include "app/gui/Guarded.h"
+#include "app/gui/MapWorkspace.h"
 #include "app/gui/map/MapView.h"
 #include "app/gui/map/TileCache.h"
 #include "app/gui/InsideGPSFileDlg.h"
@@ -254,7 +255,8 @@ CWayfoldDlg::CWayfoldDlg(ISettingsStore& settings, std::unique_ptr<CGPSFileManag
     stopBatch_ = Control<QPushButton>(kIdcStopBatch);
     openOutputFolder_ = Control<QPushButton>(kIdcOpenOutputFolder);
     options_ = Control<QPushButton>(kIdcOptions);
-    map_ = Control<map::MapView>(kIdcMap);
+    workspace_ = Control<MapWorkspace>(kIdcMap);
+    map_ = workspace_->Map();
 
     // Several files can be taken off the list at once.
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -601,6 +603,7 @@ void CWayfoldDlg::ShowSelectedFile() {
 
     currentFile_.reset();
     map_->Clear();
+    workspace_->ShowData(nullptr);
     OpenReport opened;
     currentFile_ = manager_->OpenFile(path, &opened);
     ReadProblemText problem = ReadProblemOf(opened, path);
@@ -621,13 +624,9 @@ void CWayfoldDlg::ShowSelectedFile() {
     wayPointList_->setUpdatesEnabled(true);
     wayPointList_->scrollToTop();
     trackCount_->setText(Number(summary.trackCount));
-    // The summary writes a track's points as the Chinese dialog always has: " (523點)".
-    static const QRegularExpression pointCount(QStringLiteral(" \\((\\d+)點\\)$"));
-    for (const std::string& line : summary.trackLines) {
-        QString shown = QString::fromStdString(line);
-        QRegularExpressionMatch count = pointCount.match(shown);
-        if (count.hasMatch()) shown.replace(count.capturedStart(), count.capturedLength(), Tr(" (%1點)").arg(count.captured(1)));
-        trackList_->addItem(shown);
+    // The line is worded here from the model's numbers, in the dialog's language.
+    for (const FileSummary::TrackEntry& track : summary.tracks) {
+        trackList_->addItem(QString::fromStdString(track.name) + Tr(" (%1點)").arg(track.points));
     }
     trackList_->scrollToTop();
     routeCount_->setText(Number(summary.routeCount));
@@ -640,8 +639,10 @@ void CWayfoldDlg::ShowSelectedFile() {
 void CWayfoldDlg::ShowMap() {
     std::optional<gps::Data> data = ReadModel(*currentFile_);
     auto scene = std::make_shared<map::MapScene>(data ? *data : gps::Data());
-    data.reset();
     map_->SetScene(scene);
+    // The item list, statistics and profiles keep the model; the dialog does not.
+    workspace_->ShowData(data ? std::make_shared<const gps::Data>(std::move(*data)) : nullptr);
+    data.reset();
     if (scene->Empty()) map_->SetMessage(Tr("此檔沒有可以畫在地圖上的位置"));
 }
 
@@ -790,6 +791,7 @@ void CWayfoldDlg::RemoveSelectedFiles() {
         readWarning_->clear();
         readWarning_->setToolTip(QString());
         map_->Clear();
+        workspace_->ShowData(nullptr);
         targetFormat_->clear();
         targetsFormatId_ = 0;
         batchConvert_->setEnabled(false);

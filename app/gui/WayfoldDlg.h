@@ -28,6 +28,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class MapWorkspace;
 
 namespace map {
 class MapView;
@@ -57,6 +58,7 @@ public:
     QAction* TileAction() const { return tileAction_; }
     bool BatchRunning() const { return batchRunning_; }
     map::MapView* Map() const { return map_; }
+    MapWorkspace* Workspace() const { return workspace_; }
     map::TileCache* Tiles() const { return tiles_; }
     // The folder the last batch wrote into (what 「開啟輸出資料夾」 opens), or empty.
     const std::string& OutputFolder() const { return outputFolder_; }
@@ -179,5 +181,6 @@ private:
     QPushButton* openOutputFolder_;
     QPushButton* options_;
     map::MapView* map_;
+    MapWorkspace* workspace_;
     map::TileCache* tiles_;
 };

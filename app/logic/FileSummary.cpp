@@ -44,6 +44,8 @@ std::string WayPointLine(int number, const gps::Waypoint& waypoint) {
     return line;
 }
 
+std::string TrackLineName(const gps::Track& track) { return ShownName(track.name); }
+
 std::string TrackLine(const gps::Track& track) {
     char line[160];
     std::snprintf(line, sizeof line, "%s (%zu點)", ShownName(track.name).c_str(), track.PointCount());
@@ -63,7 +65,11 @@ FileSummary SummarizeFile(const CGPSFile& file) {
         summary.wayPointLines.push_back(WayPointLine(static_cast<int>(i + 1), data->waypoints[i]));
     }
     summary.trackLines.reserve(data->tracks.size());
-    for (const gps::Track& track : data->tracks) summary.trackLines.push_back(TrackLine(track));
+    summary.tracks.reserve(data->tracks.size());
+    for (const gps::Track& track : data->tracks) {
+        summary.trackLines.push_back(TrackLine(track));
+        summary.tracks.push_back({TrackLineName(track), track.PointCount()});
+    }
     return summary;
 }
 

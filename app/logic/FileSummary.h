@@ -17,6 +17,13 @@ struct FileSummary {
     int32_t mapCount = 0;
     std::vector<std::string> wayPointLines;
     std::vector<std::string> trackLines;
+    // Each track's shown name (as in its line) and point count, for a front end that
+    // words the line in its own language from the numbers.
+    struct TrackEntry {
+        std::string name;
+        size_t points = 0;
+    };
+    std::vector<TrackEntry> tracks;
 };
 
 // Empty lines when memory runs out for the model; the counts are the file's own.
@@ -27,6 +34,8 @@ FileSummary SummarizeFile(const CGPSFile& file);
 std::string WayPointLine(int number, const gps::Waypoint& waypoint);
 // "%s (%d點)"
 std::string TrackLine(const gps::Track& track);
+// The track's name as its line shows it.
+std::string TrackLineName(const gps::Track& track);
 
 // The warning the summary shows for a file that was not read whole: a short line
 // that fits beside the counts, and the whole story (what, and at which byte). Both

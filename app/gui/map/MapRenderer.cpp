@@ -1,5 +1,6 @@
 #include "app/gui/map/MapRenderer.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -299,6 +300,18 @@ void DrawAttribution(QPainter& painter, const Viewport& viewport, const QString&
     painter.drawText(box, Qt::AlignCenter, shown);
 }
 
+// Says over the map that its tiles fail, above the attribution's corner.
+void DrawTileProblem(QPainter& painter, const Viewport& viewport, const QString& problem) {
+    QFontMetrics metrics(painter.font());
+    QString text = metrics.elidedText(
+        QCoreApplication::translate("Map", "底圖無法載入: %1").arg(problem), Qt::ElideRight, viewport.Size().width() - 16);
+    QRect box = metrics.boundingRect(text).adjusted(-4, -2, 4, 2);
+    box.moveBottomRight(QPoint(viewport.Size().width() - 4, viewport.Size().height() - metrics.height() - 8));
+    painter.fillRect(box, QColor(255, 240, 240, 235));
+    painter.setPen(QColor(0xA0, 0x00, 0x00));
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
 void DrawMessage(QPainter& painter, const Viewport& viewport, const QString& message) {
     QRect area(QPoint(0, 0), viewport.Size());
     QRect text = area.adjusted(16, 16, -16, -16);
@@ -345,6 +358,7 @@ RenderStats RenderMap(QPainter& painter, const MapScene& scene, const Viewport& 
     DrawWaypoints(painter, scene, viewport, stats);
     DrawScaleBar(painter, viewport);
     if (tiles) DrawAttribution(painter, viewport, tiles->Attribution());
+    if (tiles && !tiles->Problem().isEmpty()) DrawTileProblem(painter, viewport, tiles->Problem());
     if (!message.isEmpty()) DrawMessage(painter, viewport, message);
     painter.restore();
     return stats;

@@ -24,6 +24,9 @@ public:
     virtual QImage Tile(int zoom, int x, int y) = 0;
     // The text the tiles' owner asks to be shown with them.
     virtual QString Attribution() const = 0;
+    // Why the last tile asked for did not come ("403 Forbidden", no network), shown on
+    // the map so that a plain map is not taken for the background; empty once tiles come.
+    virtual QString Problem() const { return {}; }
 };
 
 struct RenderStats {

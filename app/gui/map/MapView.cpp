@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "app/gui/map/MapRenderer.h"
 #include "app/gui/map/TileCache.h"
@@ -34,6 +35,9 @@ MapView::~MapView() = default;
 
 void MapView::SetScene(std::shared_ptr<const MapScene> scene) {
     scene_ = scene ? std::move(scene) : std::make_shared<MapScene>();
+    highlight_.clear();
+    marker_.reset();
+    setMouseTracking(false);
     message_.clear();
     userMoved_ = false;
     FitToScene();
@@ -53,6 +57,7 @@ void MapView::SetTileSource(TileCache* tiles) {
     if (tiles_) disconnect(tiles_, nullptr, this, nullptr);
     tiles_ = tiles;
     if (tiles_) connect(tiles_, &TileCache::TileArrived, this, qOverload<>(&QWidget::update));
+    if (tiles_) connect(tiles_, &TileCache::ProblemChanged, this, qOverload<>(&QWidget::update));
     update();
 }
 
@@ -76,7 +81,60 @@ QImage MapView::Render() {
     viewport_.SetSize(size());
     ITileSource* tiles = tiles_ && tiles_->Enabled() ? tiles_ : nullptr;
     stats_ = RenderMap(painter, *scene_, viewport_, tiles, message_);
+    DrawOverlay(painter);
     return image;
+}
+
+void MapView::SetHighlight(std::vector<std::vector<QPointF>> lines) {
+    highlight_ = std::move(lines);
+    marker_.reset();
+    // The pointer is followed only while there is a line whose profile it can move.
+    setMouseTracking(!highlight_.empty());
+    update();
+}
+
+void MapView::FitToWorld(const QRectF& world) {
+    viewport_.SetSize(size());
+    const int bottom = std::max(kFitMargin, ScaleBarReach(font()) + kFitMargin / 2);
+    viewport_.FitTo(world, QMargins(kFitMargin, kFitMargin, kFitMargin, bottom), kFitMaxZoom);
+    userMoved_ = true;
+    update();
+}
+
+void MapView::SetMarker(std::optional<QPointF> world) {
+    marker_ = world;
+    update();
+}
+
+void MapView::DrawOverlay(QPainter& painter) {
+    if (highlight_.empty() && !marker_) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // A wide light casing under a bright line: the picked line stands out over any
+    // colour of track and any tile.
+    for (const auto& [width, colour] : {std::pair{8.0, QColor(255, 255, 255, 220)}, std::pair{4.0, QColor(0x00, 0xA0, 0xFF)}}) {
+        painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const std::vector<QPointF>& line : highlight_) {
+            QPolygonF screen;
+            screen.reserve(static_cast<int>(line.size()));
+            QPointF last(-1e9, -1e9);
+            for (const QPointF& world : line) {
+                QPointF at = viewport_.ToScreen(world);
+                if (std::abs(at.x() - last.x()) < 1.0 && std::abs(at.y() - last.y()) < 1.0) continue;
+                screen << at;
+                last = at;
+            }
+            if (screen.size() == 1) painter.drawPoint(screen.front());
+            else painter.drawPolyline(screen);
+        }
+    }
+    if (marker_) {
+        QPointF at = viewport_.ToScreen(*marker_);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(QColor(0xE0, 0x20, 0x20));
+        painter.drawEllipse(at, 6, 6);
+    }
+    painter.restore();
 }
 
 void MapView::paintEvent(QPaintEvent*) {
@@ -84,6 +142,7 @@ void MapView::paintEvent(QPaintEvent*) {
     viewport_.SetSize(size());
     ITileSource* tiles = tiles_ && tiles_->Enabled() ? tiles_ : nullptr;
     stats_ = RenderMap(painter, *scene_, viewport_, tiles, message_);
+    DrawOverlay(painter);
     // The frame the template gives every sunken control.
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -116,7 +175,10 @@ void MapView::mousePressEvent(QMouseEvent* event) {
 }
 
 void MapView::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) return;
+    if (!dragging_) {
+        if (!highlight_.empty()) emit PointerAt(viewport_.ToWorldPoint(event->position()));
+        return;
+    }
     QPoint now = event->position().toPoint();
     viewport_.PanBy(now - lastDrag_);
     userMoved_ = true;

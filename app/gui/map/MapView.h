@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/gui/map/MapProjection.h"
 #include "app/gui/map/MapRenderer.h"
@@ -37,6 +39,19 @@ public:
     // Draws what the widget shows into an image of its size.
     QImage Render();
 
+    // A picked line drawn over the others (world coordinates, one list per part), and
+    // the view fitted to it; an empty list takes the highlight away.
+    void SetHighlight(std::vector<std::vector<QPointF>> lines);
+    // Fits the view to a world rectangle, as a double click fits it to the data.
+    void FitToWorld(const QRectF& world);
+    // A point marked on the map (the profile's cursor); none takes it away.
+    void SetMarker(std::optional<QPointF> world);
+
+signals:
+    // The pointer rests over the map at a world point, not dragging; sent only while
+    // a highlight is shown, for the profile's cursor.
+    void PointerAt(QPointF world);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -47,7 +62,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // The highlight and the marker over what RenderMap drew.
+    void DrawOverlay(QPainter& painter);
+
     std::shared_ptr<const MapScene> scene_;
+    std::vector<std::vector<QPointF>> highlight_;
+    std::optional<QPointF> marker_;
     Viewport viewport_;
     TileCache* tiles_ = nullptr;
     QString message_;

@@ -1,5 +1,7 @@
 #include "app/gui/map/TileCache.h"
 
+#include <QCoreApplication>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +65,7 @@ void TileCache::SetSource(const QString& addressTemplate, const QString& attribu
     queue_.clear();
     queued_.clear();
     failedAt_.clear();
+    problem_.clear();
     for (QNetworkReply* reply : inFlight_.keys()) reply->abort();
     // Each server's tiles in a folder of their own, named after its address.
     QByteArray hash = QCryptographicHash::hash(template_.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
@@ -135,9 +138,30 @@ void TileCache::Finished(QNetworkReply* reply) {
     QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     QImage image = QImage::fromData(bytes);
     if (image.isNull()) {
-        if (reply->error() != QNetworkReply::OperationCanceledError) failedAt_.insert(key, QDateTime::currentDateTime());
+        if (reply->error() != QNetworkReply::OperationCanceledError) {
+            failedAt_.insert(key, QDateTime::currentDateTime());
+            // The server's own answer where there is one, else what kept it from answering.
+            QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            QString problem;
+            if (status.isValid() && status.toInt() != 200) {
+                problem = QStringLiteral("%1 %2").arg(status.toInt())
+                              .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()).trimmed();
+            } else if (reply->error() != QNetworkReply::NoError) {
+                problem = QCoreApplication::translate("Map", "沒有網路連線 (%1)").arg(reply->errorString());
+            } else {
+                problem = QCoreApplication::translate("Map", "伺服器的回應不是圖片");
+            }
+            if (problem != problem_) {
+                problem_ = problem;
+                emit ProblemChanged();
+            }
+        }
     } else {
         failedAt_.remove(key);
+        if (!problem_.isEmpty()) {
+            problem_.clear();
+            emit ProblemChanged();
+        }
         QStringList parts = key.split(QLatin1Char('/'));
         const QString path = TilePath(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -41,6 +41,7 @@ public:
     void BeginFrame() override;
     QImage Tile(int zoom, int x, int y) override;
     QString Attribution() const override { return attribution_; }
+    QString Problem() const override { return problem_; }
 
     // Where a tile of the current source is kept on disk.
     QString TilePath(int zoom, int x, int y) const;
@@ -52,6 +53,8 @@ public:
 signals:
     // A tile asked for has arrived: the map redraws.
     void TileArrived();
+    // Tiles began or stopped failing (Problem): the map redraws.
+    void ProblemChanged();
 
 private:
     struct TileKey {
@@ -65,6 +68,7 @@ private:
     QString template_;
     QString sourceFolder_;
     QString attribution_;
+    QString problem_;
     QNetworkAccessManager* network_;
     QCache<QString, QImage> memory_;
     QList<TileKey> queue_;     // wanted by the last frame, not yet asked for

@@ -308,4 +308,216 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
         <translation>The address must start with http:// or https:// and hold {z}, {x} and {y}.</translation>
     </message>
 </context>
+<context>
+    <name>MapWorkspace</name>
+    <message>
+        <source>存成 PNG 圖檔</source>
+        <translation>Save as PNG picture</translation>
+    </message>
+    <message>
+        <source>PNG 圖檔 (*.png)</source>
+        <translation>PNG pictures (*.png)</translation>
+    </message>
+    <message>
+        <source>無法寫入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>存成 PNG...</source>
+        <translation>Save PNG...</translation>
+    </message>
+    <message>
+        <source>點數</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>距離</source>
+        <translation>Distance</translation>
+    </message>
+    <message>
+        <source>開始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>結束</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>歷時</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>移動時間</source>
+        <translation>Moving time</translation>
+    </message>
+    <message>
+        <source>爬升</source>
+        <translation>Ascent</translation>
+    </message>
+    <message>
+        <source>下降</source>
+        <translation>Descent</translation>
+    </message>
+    <message>
+        <source>最低</source>
+        <translation>Lowest</translation>
+    </message>
+    <message>
+        <source>最高</source>
+        <translation>Highest</translation>
+    </message>
+    <message>
+        <source>最高速度</source>
+        <translation>Max speed</translation>
+    </message>
+    <message>
+        <source>平均移動速度</source>
+        <translation>Average moving speed</translation>
+    </message>
+    <message>
+        <source>心率 平均/最高</source>
+        <translation>Heart rate avg/max</translation>
+    </message>
+    <message>
+        <source>步頻 平均/最高</source>
+        <translation>Cadence avg/max</translation>
+    </message>
+    <message>
+        <source>功率 平均/最高</source>
+        <translation>Power avg/max</translation>
+    </message>
+    <message>
+        <source>高度</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>心率</source>
+        <translation>Heart rate</translation>
+    </message>
+    <message>
+        <source>速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>步頻</source>
+        <translation>Cadence</translation>
+    </message>
+    <message>
+        <source>功率</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>(無名)</source>
+        <translation>(no name)</translation>
+    </message>
+    <message>
+        <source>航點</source>
+        <translation>Waypoints</translation>
+    </message>
+    <message>
+        <source>航線</source>
+        <translation>Routes</translation>
+    </message>
+    <message>
+        <source>航跡</source>
+        <translation>Tracks</translation>
+    </message>
+    <message>
+        <source>全檔</source>
+        <translation>Whole file</translation>
+    </message>
+    <message>
+        <source>沒有顯示的檔案</source>
+        <translation>No file shown</translation>
+    </message>
+    <message>
+        <source>名稱</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>長度</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>依距離</source>
+        <translation>Over distance</translation>
+    </message>
+    <message>
+        <source>依時間</source>
+        <translation>Over time</translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>選一條航跡或航線看它的剖面</source>
+        <translation>Pick a track or route to see its profile</translation>
+    </message>
+    <message>
+        <source>這條線沒有時間</source>
+        <translation>This line has no times</translation>
+    </message>
+    <message>
+        <source>這條線沒有高度或其他紀錄</source>
+        <translation>This line has no heights or other records</translation>
+    </message>
+    <message>
+        <source>高度</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>心率</source>
+        <translation>Heart rate</translation>
+    </message>
+    <message>
+        <source>速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>步頻</source>
+        <translation>Cadence</translation>
+    </message>
+    <message>
+        <source>功率</source>
+        <translation>Power</translation>
+    </message>
+</context>
+<context>
+    <name>MapExport</name>
+    <message>
+        <source>--size 要寫成 寬x高, 例如 1200x800 (16 到 10000 像素)</source>
+        <translation>--size takes WIDTHxHEIGHT, such as 1200x800 (16 to 10000 pixels)</translation>
+    </message>
+    <message>
+        <source>用法: wayfold --export-map 檔案 輸出.png [--size 寬x高]</source>
+        <translation>usage: wayfold --export-map FILE OUT.png [--size WIDTHxHEIGHT]</translation>
+    </message>
+    <message>
+        <source>輸出檔要是 .png</source>
+        <translation>the output must be a .png file</translation>
+    </message>
+    <message>
+        <source>無法讀取 %1</source>
+        <translation>cannot read %1</translation>
+    </message>
+    <message>
+        <source>無法寫入 %1</source>
+        <translation>cannot write %1</translation>
+    </message>
+</context>
+<context>
+    <name>Map</name>
+    <message>
+        <source>底圖無法載入: %1</source>
+        <translation>Map tiles cannot be loaded: %1</translation>
+    </message>
+    <message>
+        <source>沒有網路連線 (%1)</source>
+        <translation>no network connection (%1)</translation>
+    </message>
+    <message>
+        <source>伺服器的回應不是圖片</source>
+        <translation>the server's answer is not a picture</translation>
+    </message>
+</context>
 </TS>
