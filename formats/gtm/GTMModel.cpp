@@ -423,7 +423,14 @@ bool CGTMFile::Build(const gps::Data& data, std::vector<gps::Track>* releasedTra
         // Points are most of a large model; built, they are let go.
         if (releasedTracks) (*releasedTracks)[t].segments = {};
     }
-    for (const gps::Route& route : data.routes) builder.Route(route);
+    for (const gps::Route& route : data.routes) {
+        // Bytes of a route in another format's layout: nothing here can read them.
+        if (route.opaque) {
+            NoteLoss(LossKind::OpaqueRoutes, 1);
+            continue;
+        }
+        builder.Route(route);
+    }
     builder.Finish(data);
     return true;
 }

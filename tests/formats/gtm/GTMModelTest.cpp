@@ -163,7 +163,7 @@ TEST(GTMModel, RoutesBothWays) {
     second.name = "台北";
     second.points.push_back({Named("ONLY"), {}});
     data.routes.push_back(second);
-    data.routes.push_back(gps::Route{"empty", "", std::nullopt, {}});
+    data.routes.push_back(gps::Route{"empty", "", std::nullopt, {}, std::nullopt});
 
     std::unique_ptr<CGTMFile> gtm = Built(data);
     ASSERT_EQ(gtm->routes.records.size(), 3u);
