@@ -13,6 +13,7 @@
 #include "formats/mps/MapSourceModelSupport.h"
 #include "formats/mps/MapSourceTestBytes.h"
 #include "platform/FileImage.h"
+#include "support/TreeText.h"
 
 namespace {
 
@@ -215,6 +216,9 @@ TEST(MapSourceRoute, RoutesThatDoNotDecodeAreKeptOpaqueAndTheFileIsReadInPart) {
         EXPECT_NE(DescribeLeftOut(report, Language::English).find("\"" + name + "\""), std::string::npos)
             << DescribeLeftOut(report, Language::English);
         EXPECT_NE(DescribeLeftOut(report, Language::TraditionalChinese).find(name), std::string::npos);
+        const std::string tree = Joined(TreeLines(*file));
+        EXPECT_NE(tree.find(", layout not read)"), std::string::npos) << tree;
+        EXPECT_NE(tree.find(std::to_string(c.body.size()) + " bytes in a layout not read"), std::string::npos) << tree;
         // Written again, the file holds the same route bytes.
         auto again = ParsedAs<CMPSFile>(SerializedBytes(*file));
         ASSERT_NE(again, nullptr);
