@@ -124,6 +124,12 @@ constexpr LossText kLossTexts[] = {
      "{count} routes whose layout Wayfold cannot read were left out: only their own format holds them",
      "1 route whose layout Wayfold cannot read was left out: only its own format holds it",
      "{count} 條無法解讀的航線未轉換: 只有原格式能存放"},
+    {LossKind::TrackPointsSimplified, "track-points-simplified",
+     "{count} track points were dropped: tracks longer than the target format holds were simplified to fit, "
+     "keeping their shape, first and last points",
+     "1 track point was dropped: a track longer than the target format holds was simplified to fit, "
+     "keeping its shape, first and last points",
+     "{count} 個航跡點被刪除: 航跡點數超過此格式所能容納, 已簡化航跡 (保留形狀與起點終點)"},
 };
 
 const LossText* FindLossText(LossKind kind) {

@@ -52,6 +52,7 @@ enum class LossKind {
     Polygons,        // areas drawn as outlines
     ExtensionData,   // extension data of points the reader does not know
     OpaqueRoutes,    // routes kept as the bytes of their source format, which no other format reads
+    TrackPointsSimplified,  // track points dropped by simplifying a track to what the target holds
 };
 
 struct ConversionLoss {

@@ -104,11 +104,23 @@ struct RoutePoint {
     bool operator==(const RoutePoint&) const = default;
 };
 
+// A record whose layout the reader could not decode, kept as its file holds it: a
+// file of the same format in a version of the same layout takes the bytes back
+// unchanged; any other target leaves it out and names the loss.
+struct OpaqueRecord {
+    int32_t formatId = 0;  // the format of the file read (core/FormatIds.h)
+    uint16_t version = 0;  // that file's version
+    std::vector<uint8_t> bytes;
+    bool operator==(const OpaqueRecord&) const = default;
+};
+
 struct Route {
     std::string name;
     std::string description;
     std::optional<uint32_t> colour;  // Garmin colour index (see GarminColour below)
     std::vector<RoutePoint> points;
+    // Set for a route read only as bytes (it then has a name and no points).
+    std::optional<OpaqueRecord> opaque;
     bool operator==(const Route&) const = default;
 
     size_t LegPointCount() const;

@@ -54,6 +54,10 @@ constexpr ProblemText kProblemTexts[] = {
     {ProblemKind::OutOfMemory, "not enough memory to read the {record}", "記憶體不足, 無法讀取{record}"},
     {ProblemKind::BadChecksum, "the checksum of the {record} at byte {offset} does not match its bytes",
      "第 {offset} 位元組的{record}檢查碼不符"},
+    {ProblemKind::Undecoded,
+     "the {record} \"{name}\" at byte {offset} is in a layout Wayfold does not read ({value} such in all); "
+     "it is kept as the file holds it",
+     "第 {offset} 位元組的{record} \"{name}\" 格式無法解讀 (共 {value} 個), 依原樣保留"},
 };
 
 const char* Pick(Language language, const char* english, const char* chinese) {
@@ -102,6 +106,7 @@ std::string DescribeLeftOut(const ParseReport& report, Language language) {
         return Pick(language, "read, but ", "已讀取, 但") + DescribeProblem(report.leftOut, language);
     }
     std::string text = Pick(language, "read only in part: ", "只讀取了一部分: ") + DescribeProblem(report.leftOut, language);
+    ReplaceAllIn(text, "{name}", report.leftOutName);
     if (report.ignoredBytes == 0) return text;
     std::string bytes = std::to_string(report.ignoredBytes);
     if (language == Language::English) return text + "; the " + bytes + " bytes from there on were not read";

@@ -37,6 +37,7 @@ enum class ProblemKind {
     TrailingBytes,   // bytes after the last record that belong to none
     OutOfMemory,
     BadChecksum,     // a checksum the file holds that does not match the bytes it covers
+    Undecoded,       // records (value of them) in a layout the reader does not know, kept as bytes
 };
 
 struct ReadProblem {
@@ -59,6 +60,7 @@ struct ParseReport {
     // checksum that does not match).
     ReadProblem leftOut;
     uint64_t ignoredBytes = 0;  // bytes from leftOut.offset to the end, not read
+    std::string leftOutName;    // the name of the record leftOut is about, where the file gives one
 
     // Given by whoever holds the bytes, when it can use it: a reader that goes
     // through the bytes once, front to back, calls it with the offset below which it

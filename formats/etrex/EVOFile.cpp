@@ -8,6 +8,7 @@
 #include "core/ByteReader.h"
 #include "core/ByteSink.h"
 #include "core/TextFields.h"
+#include "formats/etrex/EVOSignature.h"
 #include "formats/etrex/EtrexFields.h"
 
 namespace {
@@ -297,9 +298,8 @@ std::string CEVOFile::GetDescription() const { return "Garmin eTrex VistaT EVO æ
 std::unique_ptr<CGPSFile> CEVOFile::Parse(std::span<const uint8_t> bytes, ParseReport& report) const {
     ByteReader in(bytes);
     auto file = std::make_unique<CEVOFile>();
-    if (!file->header.Read(in)) return nullptr;
+    if (JudgeEVO(bytes) == EVOLikeness::NotEvo || !file->header.Read(in)) return nullptr;
     const CEVOHeader& counts = file->header;
-    if (counts.Waypoints > kEVOMaxWaypoints || counts.Tracks > kEVOMaxTracks) return nullptr;
     report.recognised = true;
     // A file that ends early is read in part: what it holds whole is shown, and the
     // report says what is missing.

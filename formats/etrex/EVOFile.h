@@ -152,9 +152,10 @@ public:
     std::unique_ptr<CGPSFile> CreateNew() const override;
     std::string GetExtension() const override;
     std::string GetDescription() const override;
-    // An EVO file has no signature: a whole header with counts an EVO file may hold
-    // makes it one. Bytes after the last record are left out and reported, as is
-    // what a file that ends before its counts lacks.
+    // An EVO file has no signature: a whole header with counts an EVO file may hold,
+    // and a first record built as the device builds them, make it one (JudgeEVO).
+    // Bytes after the last record are left out and reported, as is what a file that
+    // ends before its counts lacks.
     std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const override;
     // The header, counting the records held, and the records.
     bool Serialize(ByteSink& out) const override;

@@ -8,6 +8,7 @@
 #include "core/SymbolTables.h"
 #include "core/TextFields.h"
 #include "core/Units.h"
+#include "core/transforms/Transforms.h"
 
 namespace etrex {
 
@@ -155,6 +156,48 @@ void FieldEncoder::NoteUnheld(const gps::Waypoint& waypoint, WaypointRoom room) 
         !waypoint.address.empty()) {
         Note(LossKind::Places);
     }
+}
+
+PlacedPoints PlacedPointsOf(const gps::Track& track, size_t capacity, FieldEncoder& encode) {
+    PlacedPoints placed;
+    const size_t total = track.PointCount();
+    placed.points.reserve(total);
+    placed.places.reserve(total);
+    placed.startsSegment.reserve(total);
+    for (const gps::TrackSegment& segment : track.segments) {
+        bool segmentStarts = true;
+        for (const gps::TrackPoint& from : segment.points) {
+            std::optional<Position> place = encode.Place(from.latitude, from.longitude, LossKind::TrackPoints);
+            if (!place) continue;
+            placed.points.push_back(from);
+            placed.places.push_back(*place);
+            placed.startsSegment.push_back(segmentStarts);
+            segmentStarts = false;
+        }
+    }
+    if (placed.points.size() <= capacity) return placed;
+
+    std::vector<gps::TrackPoint> kept = gps::transforms::SimplifyToCount(placed.points, capacity);
+    // The points kept are a subsequence of the points given: each is found again, in
+    // order, to keep its place and to start a segment where a dropped point did.
+    PlacedPoints fitted;
+    fitted.points.reserve(kept.size());
+    fitted.places.reserve(kept.size());
+    fitted.startsSegment.reserve(kept.size());
+    size_t next = 0;
+    for (gps::TrackPoint& point : kept) {
+        size_t found = next;
+        while (found < placed.points.size() && !(placed.points[found] == point)) ++found;
+        if (found == placed.points.size()) continue;
+        bool startsSegment = false;
+        for (size_t i = next; i <= found; ++i) startsSegment = startsSegment || placed.startsSegment[i];
+        fitted.points.push_back(std::move(point));
+        fitted.places.push_back(placed.places[found]);
+        fitted.startsSegment.push_back(startsSegment || fitted.points.size() == 1);
+        next = found + 1;
+    }
+    encode.Note(LossKind::TrackPointsSimplified, placed.points.size() - fitted.points.size());
+    return fitted;
 }
 
 }  // namespace etrex

@@ -124,27 +124,41 @@ std::vector<gps::TrackSegment> SegmentsFromPoints(const std::vector<Point>& poin
     return segments;
 }
 
+// The most points a track of the eTrex Legend and Vista holds: their track log's
+// 10,000 points.
+constexpr size_t kMostTrackPoints = 10000;
+
+// A track's points with a place on the earth, one run for all its segments.
+struct PlacedPoints {
+    std::vector<gps::TrackPoint> points;
+    std::vector<Position> places;
+    std::vector<bool> startsSegment;
+};
+
+// The points of track that have a place (those without one are counted as left out),
+// simplified to capacity points where there are more: the device would cut the walk
+// short, a simplified track keeps its shape, its first and its last point. The
+// points dropped so are counted.
+PlacedPoints PlacedPointsOf(const gps::Track& track, size_t capacity, FieldEncoder& encode);
+
 // A model track's points as file points, the first written of each segment marked
-// as a segment start; points without a place are left out and counted.
+// as a segment start; points without a place are left out and counted, and a track
+// of more points than the device holds is simplified to what it holds.
 template <typename Point>
 std::vector<Point> PointsFromTrack(const gps::Track& track, FieldEncoder& encode) {
+    const PlacedPoints placed = PlacedPointsOf(track, kMostTrackPoints, encode);
     std::vector<Point> points;
-    points.reserve(track.PointCount());
-    for (const gps::TrackSegment& segment : track.segments) {
-        bool segmentStarts = true;
-        for (const gps::TrackPoint& from : segment.points) {
-            std::optional<Position> place = encode.Place(from.latitude, from.longitude, LossKind::TrackPoints);
-            if (!place) continue;
-            Point& to = points.emplace_back();
-            to.Latitude = place->latitude;
-            to.Longitude = place->longitude;
-            to.Time = encode.Time(from.Time());
-            to.Height = encode.Metres(from.Height(), LossKind::Heights);
-            to.Depth = encode.Metres(from.Depth(), LossKind::Depths);
-            to.NewSegment = segmentStarts ? 1 : 0;
-            segmentStarts = false;
-            if (from.Temperature()) encode.Note(LossKind::Temperatures);
-        }
+    points.reserve(placed.points.size());
+    for (size_t i = 0; i < placed.points.size(); ++i) {
+        const gps::TrackPoint& from = placed.points[i];
+        Point& to = points.emplace_back();
+        to.Latitude = placed.places[i].latitude;
+        to.Longitude = placed.places[i].longitude;
+        to.Time = encode.Time(from.Time());
+        to.Height = encode.Metres(from.Height(), LossKind::Heights);
+        to.Depth = encode.Metres(from.Depth(), LossKind::Depths);
+        to.NewSegment = placed.startsSegment[i] ? 1 : 0;
+        if (from.Temperature()) encode.Note(LossKind::Temperatures);
     }
     return points;
 }

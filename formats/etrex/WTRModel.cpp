@@ -133,6 +133,10 @@ bool CWTRFile::Build(const gps::Data& data, std::vector<gps::Track>* releasedTra
     etrex::PointNames routePointNames(page, kWTRShortNameField - 1);
     routes.records.reserve(data.routes.size());
     for (const gps::Route& from : data.routes) {
+        if (from.opaque) {
+            encode.Note(LossKind::OpaqueRoutes);
+            continue;
+        }
         WTRRouteRecord& route = routes.records.emplace_back();
         etrex::SetField(route.Name, sizeof route.Name, encode.Name(routeNames, from.name));
         etrex::NoteColour(encode, from.colour);

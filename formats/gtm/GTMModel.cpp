@@ -285,9 +285,11 @@ void Builder::Route(const gps::Route& from) {
 
 void Builder::Finish(const gps::Data& data) {
     CGTMFile& f = file_;
-    // Waypoint styles show waypoints and route points; a file of tracks alone has
-    // none, as GPS TrackMaker writes it.
-    if (!f.waypoints.records.empty() || !f.routes.records.empty()) {
+    // Waypoint styles come with the waypoint records: a file without waypoints has
+    // none, as GPS TrackMaker writes a file of tracks alone. Readers look for them only
+    // after waypoints, and a file of routes alone that held them was read by them as
+    // route points.
+    if (!f.waypoints.records.empty()) {
         for (const WayPointStyleRow& row : kWayPointStyles) {
             CGTMWayPointStyle::Record& style = f.wayPointStyles.records.emplace_back();
             style.Height = row.height;
@@ -421,7 +423,14 @@ bool CGTMFile::Build(const gps::Data& data, std::vector<gps::Track>* releasedTra
         // Points are most of a large model; built, they are let go.
         if (releasedTracks) (*releasedTracks)[t].segments = {};
     }
-    for (const gps::Route& route : data.routes) builder.Route(route);
+    for (const gps::Route& route : data.routes) {
+        // Bytes of a route in another format's layout: nothing here can read them.
+        if (route.opaque) {
+            NoteLoss(LossKind::OpaqueRoutes, 1);
+            continue;
+        }
+        builder.Route(route);
+    }
     builder.Finish(data);
     return true;
 }

@@ -60,6 +60,7 @@ std::unique_ptr<CGPSFile> CMapSourceFile<Format>::Parse(std::span<const uint8_t>
         return nullptr;
     }
     ReadEndRecord(in, bytes.size(), file.header_.NamesBuildDate(), file.endRecord_, report);
+    file.routes_.NoteUndecoded(report, TextCodePage());
     return owned;
 }
 
@@ -74,7 +75,8 @@ bool CMapSourceFile<Format>::Serialize(ByteSink& out) const {
     for (const auto& route : routes_.chunks) {
         if (readAsWritten) {
             WriteChunk(out, *route);
-        } else {
+        } else if (!route->opaque) {
+            // An opaque route is bytes of its own layout, which no other layout holds.
             WriteChunk(out, *RouteInLayout(*route, written, page));
         }
     }
@@ -180,7 +182,8 @@ gps::Data CMapSourceFile<Format>::ToModel() const {
     }
     data.routes.reserve(routes_.chunks.size());
     for (const auto& route : routes_.chunks) {
-        data.routes.push_back(RouteToModel(*route, page, data.waypoints, wayPointByName));
+        gps::Route& model = data.routes.emplace_back(RouteToModel(*route, page, data.waypoints, wayPointByName));
+        if (route->opaque) model.opaque = gps::OpaqueRecord{Format::kFormatId, ChunkVersion(), route->body};
     }
     data.tracks.reserve(tracks_.chunks.size());
     for (const auto& track : tracks_.chunks) data.tracks.push_back(Format::TrackToModel(*track, page));
@@ -236,8 +239,24 @@ bool CMapSourceFile<Format>::Build(const gps::Data& data, std::vector<gps::Track
         return fields;
     };
     routes_.chunks.reserve(data.routes.size());
+    const RouteLayout writtenLayout = Format::RouteLayoutOf(Format::kWriteVersion);
     for (size_t i = 0; i < data.routes.size(); ++i) {
-        routes_.chunks.push_back(routeWriter.Build(data.routes[i], i + 1, makeWayPoint));
+        const gps::Route& route = data.routes[i];
+        if (!route.opaque) {
+            routes_.chunks.push_back(routeWriter.Build(route, i + 1, makeWayPoint));
+            continue;
+        }
+        // A route kept as bytes goes back only into a file that lays routes out as
+        // the one it came from.
+        auto chunk = std::make_unique<CMPSChunkRoute>();
+        const std::vector<uint8_t>& bytes = route.opaque->bytes;
+        RawChunk raw{static_cast<uint32_t>(bytes.size()), kChunkIdRoute, 0, ByteReader(bytes)};
+        if (route.opaque->formatId == Format::kFormatId &&
+            Format::RouteLayoutOf(route.opaque->version) == writtenLayout && chunk->ParseOpaque(raw, writtenLayout)) {
+            routes_.chunks.push_back(std::move(chunk));
+        } else {
+            writer.Count(LossKind::OpaqueRoutes);
+        }
     }
     // One track of the file for each segment: a MapSource track is one run of points.
     for (size_t t = 0; t < data.tracks.size(); ++t) {

@@ -257,6 +257,27 @@ bool CMPSChunkRoute::Parse(const RawChunk& raw, const RouteLayout& layout, Parse
     return true;
 }
 
+bool CMPSChunkRoute::ParseOpaque(const RawChunk& raw, const RouteLayout& layout) {
+    RecordReader fields(raw.body);
+    std::string name;
+    fields.Text(name);
+    if (!fields.Ok() || fields.Reader().Remaining() < kOpaqueRouteMinimum) return false;
+    Name = std::move(name);
+    AutoName = 0;
+    BoxFlag = 0;
+    Box = {};
+    Points.clear();
+    Links.clear();
+    Colour.reset();
+    RoutingFlag = 0;
+    Routing.fill(0);
+    Description.clear();
+    isUtf8 = layout.utf8;
+    opaque = true;
+    KeepBody(raw);
+    return true;
+}
+
 void CMPSChunkRoute::Build(const RouteLayout& layout) {
     ByteSink out;
     WriteCString(out, Name.c_str());
@@ -303,8 +324,32 @@ std::unique_ptr<CMPSChunkRoute> RouteInLayout(const CMPSChunkRoute& route, const
 }
 
 bool CMPSRoute::ReadRouteChunks(ByteReader& in, const RouteLayout& layout, ParseReport& report) {
+    undecoded_ = {};
     return ReadChunkList(in, kChunkIdRoute, chunks, report,
-                         [&layout](const RawChunk& raw, CMPSChunkRoute& route, ParseReport& r) {
-                             return route.Parse(raw, layout, r);
+                         [&](const RawChunk& raw, CMPSChunkRoute& route, ParseReport& r) {
+                             ParseReport decoding;
+                             if (route.Parse(raw, layout, decoding)) return true;
+                             // Files of other programs hold routes in layouts none of
+                             // ours describes: such a route is kept whole, so that the
+                             // rest of the file is read and the route can go back
+                             // unchanged into a file of its kind.
+                             if (!route.ParseOpaque(raw, layout)) {
+                                 r.refusal = decoding.refusal;
+                                 return false;
+                             }
+                             if (!undecoded_) {
+                                 undecoded_ = ReadProblem{ProblemKind::Undecoded, RecordKind::Route, raw.offset, 0};
+                                 firstUndecoded_ = chunks.size();
+                             }
+                             ++undecoded_.value;
+                             return true;
                          });
+}
+
+void CMPSRoute::NoteUndecoded(ParseReport& report, const platform::CodePage& page) const {
+    if (!undecoded_ || report.leftOut || firstUndecoded_ >= chunks.size()) return;
+    report.leftOut = undecoded_;
+    report.ignoredBytes = 0;
+    const CMPSChunkRoute& first = *chunks[firstUndecoded_];
+    report.leftOutName = MapSourceTextToUtf8(first.Name, first.isUtf8, page);
 }

@@ -89,6 +89,10 @@ public:
     // False, with the reason in report, when the body does not decode by layout and
     // end exactly where the chunk ends.
     [[nodiscard]] bool Parse(const RawChunk& raw, const RouteLayout& layout, ParseReport& report);
+    // A route that does not decode by layout, kept whole: its name (which must end
+    // inside the body, with at least kOpaqueRouteMinimum bytes after it) and its body
+    // as read. False when even that is not there.
+    [[nodiscard]] bool ParseOpaque(const RawChunk& raw, const RouteLayout& layout);
     // Encodes the members in layout. A field whose size the layout does not have
     // (a route read in another layout) takes what MapSource writes for a point the
     // user placed: the default subclass, a straight leg, the default tail.
@@ -109,7 +113,14 @@ public:
     std::array<uint8_t, 64> Routing{};
     std::string Description;
     bool isUtf8 = false;
+    // Read by ParseOpaque: the body is all there is, and only a file of the same
+    // layout can hold it.
+    bool opaque = false;
 };
+
+// The fewest bytes after its name that a route chunk of any version holds (MapSource's
+// own files never hold fewer); a shorter body that does not decode is damage.
+constexpr size_t kOpaqueRouteMinimum = 62;
 
 // The colour GDB files give a route that names none: MapSource's magenta.
 constexpr uint32_t kDefaultRouteColour = 14;
@@ -141,5 +152,14 @@ std::unique_ptr<CMPSChunkRoute> RouteInLayout(const CMPSChunkRoute& route, const
 
 class CMPSRoute : public CMPSChunkList<CMPSChunkRoute> {
 public:
+    // Routes that do not decode are kept opaque (ParseOpaque); undecoded then says
+    // where the first is, and how many there are.
     [[nodiscard]] bool ReadRouteChunks(ByteReader& in, const RouteLayout& layout, ParseReport& report);
+    // Notes the opaque routes read, when nothing else was left out: the file was
+    // read in part.
+    void NoteUndecoded(ParseReport& report, const platform::CodePage& page) const;
+
+private:
+    ReadProblem undecoded_;
+    size_t firstUndecoded_ = 0;
 };

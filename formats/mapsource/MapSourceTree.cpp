@@ -139,10 +139,16 @@ TreeItem CMapSourceHeader::AddToTree(ITreeView& tree, TreeItem parent, const cha
 
 TreeItem CMPSChunkRoute::AddToTree(ITreeView& tree, TreeItem parent, const platform::CodePage& page) const {
     std::string name = MapSourceShownText(Name, isUtf8, page, kShortLineBuffer - 1);
-    std::string title = FormatTreeLine(page, kShortLineBuffer, "Route size=%d, ID=%d (%s, %d points)",
-                                       static_cast<int>(size), id, name.c_str(), static_cast<int>(Points.size()));
+    std::string title = opaque ? FormatTreeLine(page, kShortLineBuffer, "Route size=%d, ID=%d (%s, layout not read)",
+                                                static_cast<int>(size), id, name.c_str())
+                               : FormatTreeLine(page, kShortLineBuffer, "Route size=%d, ID=%d (%s, %d points)",
+                                                static_cast<int>(size), id, name.c_str(), static_cast<int>(Points.size()));
     return tree.InsertLazyItem(parent, title, [this, &page](ITreeView& t, TreeItem node) {
         AddStoredTextLine(t, node, "Name", Name, isUtf8, page);
+        if (opaque) {
+            t.InsertItem(node, FormatTreeLine(page, kShortLineBuffer, "%d bytes in a layout not read, kept as they are",
+                                              static_cast<int>(body.size())));
+        }
         for (size_t i = 0; i < Points.size(); ++i) {
             const CMapSourceRoutePoint& point = Points[i];
             std::string pointName = MapSourceShownText(point.Name, isUtf8, page, kShortLineBuffer - 1);

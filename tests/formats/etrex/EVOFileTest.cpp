@@ -133,9 +133,11 @@ TEST(EVOParse, NewlineTextsKeepAtMost31Bytes) {
         w.name = c.fileName;
         w.description = "house";
         ParseReport report;
-        auto file = ParseEvo(EvoHeader(1, 0, 0).raw(EvoWayPoint(w)), report);
+        // Behind a well-formed first waypoint: a first record that runs past its
+        // lengths is what bytes of another kind look like, and no EVO file is made of it.
+        auto file = ParseEvo(EvoHeader(2, 0, 0).raw(EvoWayPoint(EvoWpt{})).raw(EvoWayPoint(w)), report);
         ASSERT_TRUE(file);
-        const EVOWayPointRecord& r = file->wayPoints.records[0];
+        const EVOWayPointRecord& r = file->wayPoints.records[1];
         EXPECT_EQ(Text(r.Name, sizeof r.Name), c.wantName);
         EXPECT_EQ(Text(r.Description, sizeof r.Description), c.wantDescription);
         EXPECT_EQ(Text(r.Text1, sizeof r.Text1), c.wantText1);

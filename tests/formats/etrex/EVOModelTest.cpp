@@ -367,7 +367,7 @@ TEST(EVOFromModel, RoutesAreWrittenAsTheReaderReadsThem) {
     route.points.push_back({ModelWaypoint("LAKE", 300, 400), {}});
     route.points.push_back({ModelWaypoint("START OF THE ROUTE", 100, 200), {}});
     data.routes.push_back(route);
-    data.routes.push_back(gps::Route{"EMPTY", "", std::nullopt, {}});
+    data.routes.push_back(gps::Route{"EMPTY", "", std::nullopt, {}, std::nullopt});
     auto evo = BuiltFrom<CEVOFile>(data);
     ASSERT_TRUE(evo);
     std::vector<uint8_t> written = Serialized(*evo);

@@ -177,7 +177,7 @@ TEST(EtrexOddValues, EmptyAndVeryLongNamesBuild) {
     data.waypoints.push_back(ModelWaypoint(thousands, 3, 3));
     data.waypoints.back().description = thousands;
     data.tracks.push_back(ModelTrack(thousands, 1));
-    data.routes.push_back(gps::Route{thousands, "", std::nullopt, {{ModelWaypoint(thousands, 1, 1), {}}}});
+    data.routes.push_back(gps::Route{thousands, "", std::nullopt, {{ModelWaypoint(thousands, 1, 1), {}}}, std::nullopt});
     std::unique_ptr<CEVOFile> evo;
     std::unique_ptr<CWTRFile> wtr;
     auto evoBack = BuiltWrittenAndRead<CEVOFile>(data, &evo);

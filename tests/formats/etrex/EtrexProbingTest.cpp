@@ -53,17 +53,17 @@ TEST(EtrexProbing, ADamagedFileStopsTheProbingOnlyOnceItsFormatClaimedIt) {
     }
 }
 
-// With plausible counts in those bytes, a WTR file whose waypoint part is damaged
-// reads as an empty EVO file.
-TEST(EtrexProbing, EVOHasNoSignatureSoPlausibleCountsMakeAnEVOFile) {
+// Its bytes hold plausible EVO counts (all zero), but an EVO header that counts
+// nothing is the whole file: a WTR file whose waypoint part is damaged is no EVO file
+// either, and the file is of no format.
+TEST(EtrexProbing, ADamagedWtrWaypointPartIsNotTakenForAnEmptyEVOFile) {
     Bytes damagedWtr = Bytes().raw(WtrPrefix(kWpt)).raw(WtrWayPoint("A", 18, 0, 0, 0.0f)).fill(0, 10);
     TempDir dir;
     WriteFile(dir.File("x.wtr"), damagedWtr);
     CGPSFileManager manager(CreateFormatPrototypes());
-    std::unique_ptr<CGPSFile> file = manager.OpenFile(dir.File("x.wtr"));
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->formatId, kFormatIdEVO);
-    EXPECT_EQ(file->GetWayPointCount(), 0);
+    OpenReport report;
+    EXPECT_FALSE(manager.OpenFile(dir.File("x.wtr"), &report));
+    EXPECT_EQ(report.format, nullptr);
 }
 
 TEST(EtrexProbing, UnreadableFilesAreNotRecognised) {

@@ -163,7 +163,7 @@ TEST(GTMModel, RoutesBothWays) {
     second.name = "台北";
     second.points.push_back({Named("ONLY"), {}});
     data.routes.push_back(second);
-    data.routes.push_back(gps::Route{"empty", "", std::nullopt, {}});
+    data.routes.push_back(gps::Route{"empty", "", std::nullopt, {}, std::nullopt});
 
     std::unique_ptr<CGTMFile> gtm = Built(data);
     ASSERT_EQ(gtm->routes.records.size(), 3u);
@@ -173,7 +173,7 @@ TEST(GTMModel, RoutesBothWays) {
     EXPECT_EQ(*gtm->routes.records[1].RouteName, "Morning");
     EXPECT_EQ(*gtm->routes.records[2].RouteName, Cp950("台北"));
     EXPECT_EQ(gtm->GetRouteCount(), 2);
-    EXPECT_EQ(gtm->header.WaypointStyles, 4u);
+    EXPECT_EQ(gtm->header.WaypointStyles, 0u);  // no waypoints: the styles would be read as route points
     EXPECT_EQ(LossOf(*gtm, LossKind::LegPoints), 1u);
     EXPECT_EQ(LossOf(*gtm, LossKind::Routes), 0u);  // GTM holds routes; the empty one has no point to hold
 

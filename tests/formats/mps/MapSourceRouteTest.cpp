@@ -3,12 +3,17 @@
 // written from it with a waypoint for every route point.
 #include <gtest/gtest.h>
 
+#include "core/FormatIds.h"
 #include "core/Units.h"
+#include "formats/etrex/EVOFile.h"
+#include "formats/etrex/WTRFile.h"
 #include "formats/gdb/GDBFile.h"
+#include "formats/gtm/GTMFile.h"
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceModelSupport.h"
 #include "formats/mps/MapSourceTestBytes.h"
 #include "platform/FileImage.h"
+#include "support/TreeText.h"
 
 namespace {
 
@@ -148,22 +153,18 @@ TEST(MapSourceRoute, ARouteOfAnotherLayoutIsWrittenInTheOneAsked) {
     EXPECT_EQ(Hex(mps->body), Hex(RouteBody(false, 105, "r", {{"A", {{1, 2, true, 7.0}, {3, 4}}}, {"B", {}}})));
 }
 
-TEST(MapSourceRoute, RoutesThatDoNotDecodeRefuseTheFile) {
-    const Bytes route = TwoPointRouteBody(false, 105, "r");
+// Only a route chunk without even its name and the bytes every route holds after it
+// is damage that refuses the file; a longer one that does not decode is kept opaque.
+TEST(MapSourceRoute, RoutesWithoutANameAndTheirBytesRefuseTheFile) {
     struct Case {
         const char* name;
         Bytes body;
         ProblemKind kind;
         RecordKind record;
     } cases[] = {
-        {"byte_after_the_last_point", Bytes().raw(route).u8(0), ProblemKind::TrailingBytes, RecordKind::Route},
-        {"cut_in_the_last_point",
-         Bytes().raw(std::vector<uint8_t>(route.data().begin(), route.data().end() - 1)), ProblemKind::Truncated,
-         RecordKind::RoutePoint},
-        {"link_count_past_the_end", Bytes().cstr("r").u8(0).u8(1).u32(1).cstr("A").u32(0).cstr("").fill(0, 22).u8(0)
-                                        .fill(0, 18).u32(100).fill(0, 30),
-         ProblemKind::CountPastEnd, RecordKind::RoutePoint},
         {"name_without_end", Bytes().raw("r"), ProblemKind::TextWithoutEnd, RecordKind::Route},
+        {"name_then_61_bytes_that_do_not_decode", Bytes().cstr("r").u8(0).u8(1).u32(0).fill(0x5A, 55),
+         ProblemKind::TrailingBytes, RecordKind::Route},
     };
     for (const Case& c : cases) {
         ParseReport report;
@@ -172,6 +173,130 @@ TEST(MapSourceRoute, RoutesThatDoNotDecodeRefuseTheFile) {
         EXPECT_TRUE(report.recognised) << c.name;
         EXPECT_EQ(report.refusal.kind, c.kind) << c.name;
         EXPECT_EQ(report.refusal.record, c.record) << c.name;
+    }
+}
+
+// Route bodies that do not decode by the file's layout, each a name and at least 62
+// bytes: they are kept as the file holds them, and the rest of the file is read.
+TEST(MapSourceRoute, RoutesThatDoNotDecodeAreKeptOpaqueAndTheFileIsReadInPart) {
+    const Bytes route = TwoPointRouteBody(false, 105, "r");
+    struct Case {
+        const char* name;
+        Bytes body;
+    } cases[] = {
+        {"name_and_62_bytes_of_no_layout", Bytes().cstr("OLD ROUTE").u8(0).u8(1).u32(0).fill(0x5A, 56)},
+        {"byte_after_the_last_point", Bytes().raw(route).u8(0)},
+        {"cut_in_the_last_point", Bytes().raw(std::vector<uint8_t>(route.data().begin(), route.data().end() - 1))},
+        {"link_count_past_the_end", Bytes().cstr("r").u8(0).u8(1).u32(1).cstr("A").u32(0).cstr("").fill(0, 22).u8(0)
+                                        .fill(0, 18).u32(100).fill(0, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes routeChunk = MapSourceChunk('R', c.body);
+        const uint64_t routeAt = MpsHeader().size() + MapSourceChunk('W', MpsWayPointBody()).size();
+        Bytes bytes = MpsHeader()
+                          .raw(MapSourceChunk('W', MpsWayPointBody()))
+                          .raw(routeChunk)
+                          .raw(routeChunk)
+                          .raw(MapSourceChunk('T', MpsTrackBody("T", {{1, 2, 3.0, 4}, {5, 6, 7.0, 8}})))
+                          .raw(MapSourceChunk('V', Bytes{0x00, 0x01}));
+        ParseReport report;
+        auto file = ParsedAs<CMPSFile>(bytes, &report);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->GetWayPointCount(), 1);
+        EXPECT_EQ(file->GetRouteCount(), 2);
+        EXPECT_EQ(file->GetTrackPointCount(), 2);
+        EXPECT_TRUE(report.ReadInPart());
+        EXPECT_EQ(report.leftOut.kind, ProblemKind::Undecoded);
+        EXPECT_EQ(report.leftOut.record, RecordKind::Route);
+        EXPECT_EQ(report.leftOut.offset, routeAt);
+        EXPECT_EQ(report.leftOut.value, 2u);
+        EXPECT_EQ(report.ignoredBytes, 0u);
+        std::string name = file->RouteList().At(0).Name;
+        EXPECT_NE(DescribeLeftOut(report, Language::English).find("\"" + name + "\""), std::string::npos)
+            << DescribeLeftOut(report, Language::English);
+        EXPECT_NE(DescribeLeftOut(report, Language::TraditionalChinese).find(name), std::string::npos);
+        const std::string tree = Joined(TreeLines(*file));
+        EXPECT_NE(tree.find(", layout not read)"), std::string::npos) << tree;
+        EXPECT_NE(tree.find(std::to_string(c.body.size()) + " bytes in a layout not read"), std::string::npos) << tree;
+        // Written again, the file holds the same route bytes.
+        auto again = ParsedAs<CMPSFile>(SerializedBytes(*file));
+        ASSERT_NE(again, nullptr);
+        ASSERT_EQ(again->GetRouteCount(), 2);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(Hex(again->RouteList().At(i).body), Hex(c.body));
+    }
+}
+
+// In the model an opaque route is its name and its bytes: a file of the same format
+// and layout takes them back unchanged; every other target names the loss.
+TEST(MapSourceRoute, AnOpaqueRouteGoesBackOnlyIntoItsOwnLayout) {
+    const Bytes body = Bytes().cstr("OLD ROUTE").u8(0).u8(1).u32(0).fill(0x5A, 56);
+    struct Source {
+        const char* name;
+        Bytes bytes;
+        int32_t formatId;
+    };
+    const Source sources[] = {
+        {"mps", MpsHeader(105).raw(MapSourceChunk('R', body)).raw(MapSourceChunk('V', Bytes{0x00, 0x01})),
+         kFormatIdMPS},
+        {"gdb", GdbHeader(kGDBWriteVersion).raw(MapSourceChunk('R', body)).raw(MapSourceChunk('V', Bytes{0x00, 0x01})),
+         kFormatIdGDB},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        std::unique_ptr<CGPSFile> file = source.formatId == kFormatIdMPS
+                                             ? std::unique_ptr<CGPSFile>(ParsedAs<CMPSFile>(source.bytes))
+                                             : std::unique_ptr<CGPSFile>(ParsedAs<CGDBFile>(source.bytes));
+        ASSERT_NE(file, nullptr);
+        gps::Data data = file->ToModel();
+        ASSERT_EQ(data.routes.size(), 1u);
+        EXPECT_EQ(data.routes[0].name, "OLD ROUTE");
+        EXPECT_TRUE(data.routes[0].points.empty());
+        ASSERT_TRUE(data.routes[0].opaque);
+        EXPECT_EQ(data.routes[0].opaque->formatId, source.formatId);
+        EXPECT_EQ(Hex(data.routes[0].opaque->bytes), Hex(body));
+
+        CMPSFile mps;
+        ASSERT_TRUE(mps.FromModel(data));
+        CGDBFile gdb;
+        ASSERT_TRUE(gdb.FromModel(data));
+        const bool toMps = source.formatId == kFormatIdMPS;
+        EXPECT_EQ(mps.GetRouteCount(), toMps ? 1 : 0);
+        EXPECT_EQ(LossCount(mps, LossKind::OpaqueRoutes), toMps ? 0u : 1u);
+        EXPECT_EQ(gdb.GetRouteCount(), toMps ? 0 : 1);
+        EXPECT_EQ(LossCount(gdb, LossKind::OpaqueRoutes), toMps ? 1u : 0u);
+        const CMPSRoute& kept = toMps ? mps.RouteList() : gdb.RouteList();
+        ASSERT_EQ(kept.Count(), 1);
+        EXPECT_EQ(Hex(kept.At(0).body), Hex(body));
+        // Read back, it is the same opaque route again.
+        ParseReport report;
+        std::unique_ptr<CGPSFile> back = toMps ? std::unique_ptr<CGPSFile>(ParsedAs<CMPSFile>(SerializedBytes(mps), &report))
+                                               : std::unique_ptr<CGPSFile>(ParsedAs<CGDBFile>(SerializedBytes(gdb), &report));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(report.leftOut.kind, ProblemKind::Undecoded);
+        EXPECT_EQ(back->ToModel().routes, data.routes);
+
+        // Formats of their own route records cannot hold it.
+        CGTMFile gtm;
+        ASSERT_TRUE(gtm.FromModel(data));
+        CEVOFile evo;
+        ASSERT_TRUE(evo.FromModel(data));
+        CWTRFile wtr;
+        ASSERT_TRUE(wtr.FromModel(data));
+        for (const CGPSFile* other : {static_cast<const CGPSFile*>(&gtm), static_cast<const CGPSFile*>(&evo),
+                                      static_cast<const CGPSFile*>(&wtr)}) {
+            EXPECT_EQ(other->GetRouteCount(), 0) << other->GetExtension();
+            EXPECT_EQ(LossCount(*other, LossKind::OpaqueRoutes), 1u) << other->GetExtension();
+        }
+
+        // An older layout of the same format cannot hold it either.
+        gps::Data older = data;
+        older.routes[0].opaque->version = toMps ? 100 : 107;
+        CMPSFile olderMps;
+        ASSERT_TRUE(olderMps.FromModel(older));
+        CGDBFile olderGdb;
+        ASSERT_TRUE(olderGdb.FromModel(older));
+        EXPECT_EQ(olderMps.GetRouteCount() + olderGdb.GetRouteCount(), 0);
     }
 }
 
