@@ -713,8 +713,9 @@ void CWayfoldDlg::OnBatchConvert() {
         BatchResult result;
         result.ranToEnd = false;
         RunGuarded(this, [&] {
-            BatchConvert(*manager_, sourceFolder, names, targetIndex, createNewFolder, newFolderName, sink, settings_,
-                         this, &result, LogLanguage(CurrentLanguage()));
+            BatchRequest request{sourceFolder, names, targetIndex, createNewFolder, newFolderName,
+                                 LogLanguage(CurrentLanguage())};
+            BatchConvert(*manager_, request, sink, settings_, this, &result);
         });
         bool ranToEnd = result.ranToEnd;
         if (ranToEnd) {
