@@ -145,17 +145,17 @@ public:
     // built, written privately, checked, then named); an existing file is never
     // replaced. The outcome (when asked for) tells which step stopped it and what was
     // left out. For tests and tools that want one call; the front ends use Conversion.
-    int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
+    [[nodiscard]] int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
                 ConvertOutcome* outcome = nullptr) const;
     // The same from the model of a source already read.
-    int ConvertModel(const gps::Data& data, int32_t targetIndex, const std::string& outputPath,
+    [[nodiscard]] int ConvertModel(const gps::Data& data, int32_t targetIndex, const std::string& outputPath,
                      ConvertOutcome* outcome = nullptr) const;
     // A new empty object of the format at index, with the registry's code page; null
     // for no such format.
     std::unique_ptr<CGPSFile> CreateNew(int32_t index) const;
     // Fills target from source through the model; what target left out is added to
     // losses, when given.
-    int Import(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses = nullptr) const;
+    [[nodiscard]] int Import(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses = nullptr) const;
     // The target of a conversion built from data, with outcome's step (NoRoute or
     // Import when null), losses and counts set.
     [[nodiscard]] std::unique_ptr<CGPSFile> BuildTargetFromModel(const gps::Data& data, int32_t targetIndex,
