@@ -172,7 +172,10 @@ Measurement TimeBatch(const std::string& sourcePath, const std::string& folder, 
     NullSettingsStore settings;
     bool ran = false;
     Time(m, [&] {
-        BatchRequest request{folder, {name}, target};
+        BatchRequest request;
+        request.sourceFolder = folder;
+        request.fileNames = {name};
+        request.targetIndex = target;
         request.workers = workers;
         ran = BatchConvert(manager, request, log, settings);
     });
@@ -194,7 +197,10 @@ Measurement TimeBatchOfFiles(const std::string& folder, const std::vector<std::s
     NullSettingsStore settings;
     BatchResult result;
     Time(m, [&] {
-        BatchRequest request{folder, names, target};
+        BatchRequest request;
+        request.sourceFolder = folder;
+        request.fileNames = names;
+        request.targetIndex = target;
         request.workers = workers;
         bool ran = BatchConvert(manager, request, log, settings, nullptr, &result);
         static_cast<void>(ran);  // result says more

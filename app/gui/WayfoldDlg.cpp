@@ -713,8 +713,13 @@ void CWayfoldDlg::OnBatchConvert() {
         BatchResult result;
         result.ranToEnd = false;
         RunGuarded(this, [&] {
-            BatchRequest request{sourceFolder, names, targetIndex, createNewFolder, newFolderName,
-                                 LogLanguage(CurrentLanguage())};
+            BatchRequest request;
+            request.sourceFolder = sourceFolder;
+            request.fileNames = names;
+            request.targetIndex = targetIndex;
+            request.createNewFolder = createNewFolder;
+            request.newFolderName = newFolderName;
+            request.language = LogLanguage(CurrentLanguage());
             BatchConvert(*manager_, request, sink, settings_, this, &result);
         });
         bool ranToEnd = result.ranToEnd;

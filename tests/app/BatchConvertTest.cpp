@@ -31,7 +31,14 @@ bool BatchConvert(const CGPSFileManager& manager, const std::string& folder, con
                   int32_t target, bool newFolder, const std::string& folderName, ILogSink& log,
                   ISettingsStore& settings, IBatchProgress* progress = nullptr, BatchResult* result = nullptr,
                   Language language = Language::TraditionalChinese, size_t workers = 0) {
-    BatchRequest request{folder, files, target, newFolder, folderName, language, workers};
+    BatchRequest request;
+    request.sourceFolder = folder;
+    request.fileNames = files;
+    request.targetIndex = target;
+    request.createNewFolder = newFolder;
+    request.newFolderName = folderName;
+    request.language = language;
+    request.workers = workers;
     return ::BatchConvert(manager, request, log, settings, progress, result);
 }
 
@@ -186,6 +193,20 @@ protected:
     StringLog log;
     MapSettings settings;
 };
+
+// A file read only in part is converted as far as it was read and counted as read
+// in part, never as of no known format; the batch still succeeds (the front end
+// decides what the count means for it).
+TEST_F(BatchConvertTest, AFileReadInPartIsCountedAsReadInPart) {
+    WriteTextFile(dir.File("cut.mps"), FakeFileText(kFormatIdMPS, {"A", "B"}) + "REST\nC\n");
+    WriteFake("whole.mps", kFormatIdMPS, {"D"});
+    BatchResult result;
+    EXPECT_TRUE(BatchConvert(manager, dir.Path(), {"cut.mps", "whole.mps"}, kGdb, false, "", log, settings, nullptr,
+                             &result));
+    EXPECT_EQ(result.converted, 2u);
+    EXPECT_EQ(result.readInPart, 1u);
+    EXPECT_EQ(result.notRecognised, 0u);
+}
 
 TEST_F(BatchConvertTest, LogsOneLinePerFileForEveryOutcomeThatGoesOn) {
     WriteFake("a.mps", kFormatIdMPS, {"A", "B"});

@@ -112,7 +112,9 @@ TEST_F(CliForceTest, CollectReplacesOnlyWhenEveryInputWasReadWhole) {
         CliRunResult result = RunCli(args);
         EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
         EXPECT_EQ(Text(dir.File("all.mps")) != good, c.replaced) << c.name << ": " << result.err;
-        if (!c.replaced) EXPECT_NE(result.err.find("kept as it is"), std::string::npos) << c.name << ": " << result.err;
+        if (!c.replaced) {
+            EXPECT_NE(result.err.find("kept as it is"), std::string::npos) << c.name << ": " << result.err;
+        }
     }
 }
 
