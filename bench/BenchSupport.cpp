@@ -172,8 +172,12 @@ Measurement TimeBatch(const std::string& sourcePath, const std::string& folder, 
     NullSettingsStore settings;
     bool ran = false;
     Time(m, [&] {
-        ran = BatchConvert(manager, folder, {name}, target, false, "", log, settings, nullptr, nullptr,
-                           Language::TraditionalChinese, workers);
+        BatchRequest request;
+        request.sourceFolder = folder;
+        request.fileNames = {name};
+        request.targetIndex = target;
+        request.workers = workers;
+        ran = BatchConvert(manager, request, log, settings);
     });
     m.bytes = FileSize(folder + name);
     m.ok = ran && log.log.find(kLogSucceeded) != std::string::npos;
@@ -193,8 +197,13 @@ Measurement TimeBatchOfFiles(const std::string& folder, const std::vector<std::s
     NullSettingsStore settings;
     BatchResult result;
     Time(m, [&] {
-        BatchConvert(manager, folder, names, target, false, "", log, settings, nullptr, &result,
-                     Language::TraditionalChinese, workers);
+        BatchRequest request;
+        request.sourceFolder = folder;
+        request.fileNames = names;
+        request.targetIndex = target;
+        request.workers = workers;
+        bool ran = BatchConvert(manager, request, log, settings, nullptr, &result);
+        static_cast<void>(ran);  // result says more
     });
     m.ok = result.Succeeded() && result.converted == names.size();
     return m;

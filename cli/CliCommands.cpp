@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "WayfoldVersion.h"
+#include "app/logic/BatchTexts.h"
 #include "app/logic/FileSummary.h"
 #include "app/logic/WaypointCollection.h"
 #include "cli/CliInput.h"
@@ -14,6 +15,7 @@
 #include "cli/ConvertCommand.h"
 #include "cli/StatsCommand.h"
 #include "cli/StreamingTreeView.h"
+#include "core/Conversion.h"
 #include "formats/FormatRegistry.h"
 #include "platform/CodePage.h"
 
@@ -23,6 +25,7 @@ constexpr char kJsonFlag[] = "--json";
 constexpr char kKeywordOption[] = "--keyword";
 constexpr char kOutputOption[] = "--output";
 constexpr char kForceFlag[] = "--force";
+constexpr char kAcceptPartialFlag[] = "--accept-partial";
 constexpr char kQuietFlag[] = "--quiet";
 
 constexpr char kMainUsage[] =
@@ -76,11 +79,14 @@ constexpr char kInspectUsage[] =
     "Prints the inner structure of FILE, one item per line, indented two spaces per level.\n";
 
 constexpr char kCollectUsage[] =
-    "usage: wayfold-cli collect --keyword K --output OUT.mps [--force] [--quiet] [--codepage NAME] FILE...\n"
+    "usage: wayfold-cli collect --keyword K --output OUT.mps [--force [--accept-partial]] [--quiet]\n"
+    "                           [--codepage NAME] FILE...\n"
     "\n"
     "Lists the waypoints of every FILE whose names contain K (case-sensitive; an empty K\n"
     "matches all), then the counter (\"FOUND\" or \"FOUND - FAILED\"), and saves the\n"
-    "collected waypoints to OUT.mps. An existing OUT.mps is replaced only with --force.\n"
+    "collected waypoints to OUT.mps, checked before it takes its name. An existing OUT.mps\n"
+    "is replaced only with --force, and only when every FILE was read whole (or with\n"
+    "--accept-partial): otherwise it is kept as it is and the exit status is 1.\n"
     "Every FILE that cannot be read is named on standard error and fails the run; when\n"
     "none can be read, nothing is written. --quiet prints only errors.\n";
 
@@ -282,7 +288,8 @@ int CodePages(const std::vector<std::string>& args, CliStreams& io) {
 // ---- collect ----------------------------------------------------------------------
 
 int Collect(const std::vector<std::string>& args, CliStreams& io) {
-    ParsedArgs parsed = ParseArgs(args, {{kKeywordOption, kOutputOption, kCodePageOption}, {kForceFlag, kQuietFlag}});
+    ParsedArgs parsed = ParseArgs(args, {{kKeywordOption, kOutputOption, kCodePageOption},
+                                         {kForceFlag, kQuietFlag, kAcceptPartialFlag}});
     if (parsed.help) {
         io.out << kCollectUsage;
         return kExitOk;
@@ -330,18 +337,38 @@ int Collect(const std::vector<std::string>& args, CliStreams& io) {
         io.err << "wayfold-cli: cannot write " << EscapeControls(output) << "\n";
         return FinishOutput(io, kExitFailed);
     }
-    // An existing file is replaced only when asked for; either way the file appears
-    // whole or not at all.
-    platform::ReplacePolicy policy =
-        parsed.Has(kForceFlag) ? platform::ReplacePolicy::Replace : platform::ReplacePolicy::Never;
-    platform::SaveError error = result.collected->SaveFile(output, policy);
-    if (error.step == platform::SaveStep::AlreadyExists) {
+    // An existing file is replaced only when asked for, and never by a collection that
+    // lacks what an input it could not read whole would have given; either way the
+    // file appears whole and checked, or not at all.
+    bool readWhole = result.unreadable.empty() &&
+                     std::none_of(result.readInPart.begin(), result.readInPart.end(),
+                                  [](const CollectionProblem& problem) { return SourceReadInPart(problem.report); });
+    ConversionRequest request;
+    request.targetIndex = manager.CollectFormatIndex();
+    request.destination = ConvertDestination(
+        output, parsed.Has(kForceFlag) ? platform::ReplacePolicy::Replace : platform::ReplacePolicy::Never);
+    request.acceptPartial = parsed.Has(kAcceptPartialFlag);
+    Conversion conversion(manager, std::move(request));
+    bool done = conversion.Adopt(std::move(result.collected), !readWhole) && conversion.Write() &&
+                conversion.Check() && conversion.Publish();
+    const ConvertOutcome& outcome = conversion.Outcome();
+    if (!done && outcome.step == ConvertStep::Worsens) {
+        io.err << "wayfold-cli: " << EscapeControls(output)
+               << " kept as it is: not every FILE was read whole; add --accept-partial to replace it anyway\n";
+        return FinishOutput(io, kExitFailed);
+    }
+    if (!done && outcome.step == ConvertStep::Save && outcome.saveError.step == platform::SaveStep::AlreadyExists) {
         io.err << "wayfold-cli: " << EscapeControls(output) << " exists; add --force to replace it\n";
         return FinishOutput(io, kExitFailed);
     }
-    if (error.step != platform::SaveStep::None) {
-        io.err << "wayfold-cli: cannot write " << EscapeControls(output) << ": " << platform::DescribeSaveError(error)
-               << "\n";
+    if (!done && outcome.step == ConvertStep::Save) {
+        io.err << "wayfold-cli: cannot write " << EscapeControls(output) << ": "
+               << platform::DescribeSaveError(outcome.saveError) << "\n";
+        return FinishOutput(io, kExitFailed);
+    }
+    if (!done) {
+        io.err << "wayfold-cli: cannot write " << EscapeControls(output) << ": "
+               << ConversionFailureReason(outcome, manager.CollectFormat(), output, Language::English) << "\n";
         return FinishOutput(io, kExitFailed);
     }
     return FinishOutput(io, result.unreadable.empty() ? kExitOk : kExitFailed);

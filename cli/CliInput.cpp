@@ -5,9 +5,15 @@
 #include <ostream>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "cli/CliOptions.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileImage.h"
 #include "cli/CliText.h"
 #include "platform/FileSystem.h"
 
@@ -47,12 +53,77 @@ constexpr size_t kReadBlock = size_t(1) << 20;
     return platform::ReadResult::Ok;
 }
 
+// Standard input as a file nobody can see, in the temporary folder ($TMPDIR, else
+// /tmp): the stream is copied into it block by block and refused as soon as it passes
+// the largest file taken, so that it is never held in memory; the file is then mapped
+// as any file is. It has no name from the start (or only for the instant its creation
+// takes), so a kill leaves nothing behind. False when no such file can be made, before
+// anything is read.
+[[nodiscard]] bool SpoolStream(int fd, platform::FileImage& image, platform::ReadResult& result,
+                               platform::ReadFailure& failure) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return false;
+    platform::AtomicFileWriter spool;
+    if (!spool.BeginNeverNamed((folder / "wayfold-input").string())) return false;
+    std::vector<uint8_t> block;
+    try {
+        block.resize(kReadBlock);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    uint64_t total = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failure.error = errno;
+            result = platform::ReadResult::ReadFailed;
+            return true;
+        }
+        if (n == 0) break;
+        total += static_cast<uint64_t>(n);
+        if (total >= platform::kMaxFileSize) {
+            result = platform::ReadResult::TooLarge;
+            return true;
+        }
+        // The bytes read so far are gone from the stream: a temporary folder that
+        // fills up refuses the input.
+        if (!spool.Write(block.data(), static_cast<size_t>(n))) {
+            failure.error = spool.Error().error != 0 ? spool.Error().error : ENOSPC;
+            result = platform::ReadResult::ReadFailed;
+            return true;
+        }
+    }
+    result = image.Map(spool.Descriptor());
+    failure = image.Failure();
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<CGPSFile> OpenInput(const CGPSFileManager& manager, const InputSource& input, int inputFd,
                                     OpenReport& report) {
     if (input.path != kStandardStream) return manager.OpenFile(input.path, &report);
     report = OpenReport{};
+    // A regular file given as standard input is mapped where it is; a pipe is spooled
+    // to a file of its own.
+    struct stat info {};
+    if (::fstat(inputFd, &info) == 0 && S_ISREG(info.st_mode) && ::lseek(inputFd, 0, SEEK_CUR) == 0) {
+        platform::FileImage image;
+        report.read = image.Map(inputFd);
+        report.readFailure = image.Failure();
+        if (report.read != platform::ReadResult::Ok) return nullptr;
+        return manager.ParseFile(image.Bytes(), input.fromExtension, report);
+    }
+    {
+        platform::FileImage image;
+        if (SpoolStream(inputFd, image, report.read, report.readFailure)) {
+            if (report.read != platform::ReadResult::Ok) return nullptr;
+            return manager.ParseFile(image.Bytes(), input.fromExtension, report);
+        }
+    }
+    // No temporary folder to spool to: the stream is read into memory.
     std::vector<uint8_t> bytes;
     report.read = ReadStream(inputFd, bytes, report.readFailure);
     if (report.read != platform::ReadResult::Ok) return nullptr;

@@ -15,6 +15,7 @@
 #include "cli/CliSupport.h"
 #include "cli/CliText.h"
 #include "cli/ConvertReport.h"
+#include "core/Conversion.h"
 #include "formats/FormatRegistry.h"
 #include "platform/FileSystem.h"
 
@@ -41,9 +42,15 @@ const char kConvertUsage[] =
     "  --codepage NAME   the code page of the texts of 8-bit formats (default cp950)\n"
     "  --jobs N          convert N files of a batch at once (default: one per core;\n"
     "                    1 converts one after the other); the log is the same\n"
+    "  --accept-partial  a FILE read only in part (damaged or cut) still succeeds, and\n"
+    "                    with --force may replace an existing OUT\n"
+    "\n"
+    "A FILE read only in part is converted as far as it was read, but never replaces an\n"
+    "existing OUT (even with --force) and makes the exit status 1, unless\n"
+    "--accept-partial is given.\n"
     "\n"
     "Exit status: 0 done; 1 a file failed or was refused, a FILE that could not be read\n"
-    "among them (the batch still runs to its end); 2 wrong use.\n";
+    "or was read only in part among them (the batch still runs to its end); 2 wrong use.\n";
 
 namespace {
 
@@ -55,6 +62,7 @@ constexpr char kJsonFlag[] = "--json";
 constexpr char kQuietFlag[] = "--quiet";
 constexpr char kVerboseFlag[] = "--verbose";
 constexpr char kJobsOption[] = "--jobs";
+constexpr char kAcceptPartialFlag[] = "--accept-partial";
 // More files at once than this gain nothing on any computer this runs on, and each
 // holds a temporary file open.
 constexpr size_t kMostJobs = 64;
@@ -64,6 +72,7 @@ struct ConvertSettings {
     bool json = false;
     Detail detail = Detail::Normal;
     bool force = false;
+    bool acceptPartial = false;
     std::string output;  // empty for a batch
     size_t jobs = 0;     // files of a batch converted at once; 0: one per core
     bool createNewFolder = false;
@@ -115,33 +124,41 @@ std::string FailureReason(const CGPSFileManager& manager, const ConvertSettings&
                                    Language::English);
 }
 
-// Converts source to the output settings name, through the registry's staged
-// conversion: written to a temporary file, checked there, then given its name or sent
-// to standard output. file tells what came of it.
+// Converts source to the output settings name through a Conversion: written to a
+// temporary file, checked there, then given its name or sent to standard output. file
+// tells what came of it.
 void ConvertChecked(const CGPSFileManager& manager, const ConvertSettings& settings, std::unique_ptr<CGPSFile> source,
                     CliStreams& io, BatchFileResult& file) {
     DescriptorStream standardOutput(io.outputFd);
-    ConvertDestination destination =
+    ConversionRequest request;
+    request.targetIndex = settings.targetIndex;
+    request.destination =
         settings.output == kStandardStream
             ? ConvertDestination(standardOutput)
             : ConvertDestination(settings.output,
                                  settings.force ? platform::ReplacePolicy::Replace : platform::ReplacePolicy::Never);
-    PendingOutput output;
-    ConvertOutcome outcome;
+    request.acceptPartial = settings.acceptPartial;
+    Conversion conversion(manager, std::move(request));
     // The source goes with the conversion: its memory is left to the check.
-    bool done = manager.WriteConverted(std::move(source), settings.targetIndex, destination, output, outcome);
-    file.losses = outcome.losses;
-    file.wayPointsWritten = outcome.wayPointsWritten;
-    if (done) done = manager.CheckWritten(output, outcome);
+    bool done = conversion.Build(std::move(source), SourceReadInPart(file.read)) && conversion.Write();
+    file.losses = conversion.Outcome().losses;
+    file.wayPointsWritten = conversion.Outcome().wayPointsWritten;
+    if (done) done = conversion.Check();
     if (done) {
         // What the stream holds goes out before the file.
         io.out.flush();
-        done = manager.PublishWritten(output, outcome);
+        done = conversion.Publish();
     }
+    const ConvertOutcome& outcome = conversion.Outcome();
     if (done) {
         file.outcome = BatchFileOutcome::Converted;
     } else if (outcome.step == ConvertStep::Save && outcome.saveError.step == platform::SaveStep::AlreadyExists) {
         file.outcome = BatchFileOutcome::Exists;
+    } else if (outcome.step == ConvertStep::Worsens) {
+        file.outcome = BatchFileOutcome::Failed;
+        file.reason = "kept as it is: " + ShownInput(file.sourcePath) +
+                      " was read only in part, and its conversion would replace a file made from all of it; "
+                      "add --accept-partial to replace it anyway";
     } else {
         file.outcome = outcome.step == ConvertStep::Check ? BatchFileOutcome::CheckFailed : BatchFileOutcome::Failed;
         file.reason = FailureReason(manager, settings, outcome);
@@ -180,7 +197,9 @@ int ConvertToOutput(const CGPSFileManager& manager, const ConvertSettings& setti
         }
     }
     report.SingleFile(path, file);
-    return file.outcome == BatchFileOutcome::Converted ? kExitOk : kExitFailed;
+    if (file.outcome != BatchFileOutcome::Converted) return kExitFailed;
+    // What the source held beyond its damage is not in the output.
+    return SourceReadInPart(file.read) && !settings.acceptPartial ? kExitFailed : kExitOk;
 }
 
 // ---- batches ----------------------------------------------------------------------
@@ -237,11 +256,18 @@ int RunBatches(const CGPSFileManager& manager, const ConvertSettings& settings,
     int status = kExitOk;
     for (const FolderBatch& batch : GroupByFolder(paths)) {
         BatchFileReporter reporter(report, batch);
-        if (!BatchConvert(manager, batch.folder, batch.names, settings.targetIndex, settings.createNewFolder,
-                          settings.newFolderName, log, store, &reporter, nullptr, Language::TraditionalChinese,
-                          settings.jobs)) {
-            status = kExitFailed;
-        }
+        BatchRequest request;
+        request.sourceFolder = batch.folder;
+        request.fileNames = batch.names;
+        request.targetIndex = settings.targetIndex;
+        request.createNewFolder = settings.createNewFolder;
+        request.newFolderName = settings.newFolderName;
+        request.workers = settings.jobs;
+        request.acceptPartial = settings.acceptPartial;
+        BatchResult result;
+        if (!BatchConvert(manager, request, log, store, &reporter, &result)) status = kExitFailed;
+        // What a source held beyond its damage is in no output.
+        if (result.readInPart > 0 && !settings.acceptPartial) status = kExitFailed;
         log.EndLine();
     }
     return status;
@@ -251,7 +277,7 @@ int RunBatches(const CGPSFileManager& manager, const ConvertSettings& settings,
 
 int ConvertCommand(const std::vector<std::string>& args, CliStreams& io) {
     ParsedArgs parsed = ParseArgs(args, {{kToOption, kOutputOption, kNewFolderOption, kFromOption, kCodePageOption, kJobsOption},
-                                         {kForceFlag, kJsonFlag, kQuietFlag, kVerboseFlag}});
+                                         {kForceFlag, kJsonFlag, kQuietFlag, kVerboseFlag, kAcceptPartialFlag}});
     if (parsed.help) {
         io.out << kConvertUsage;
         return kExitOk;
@@ -262,6 +288,7 @@ int ConvertCommand(const std::vector<std::string>& args, CliStreams& io) {
     ConvertSettings settings;
     settings.json = parsed.Has(kJsonFlag);
     settings.force = parsed.Has(kForceFlag);
+    settings.acceptPartial = parsed.Has(kAcceptPartialFlag);
     settings.output = parsed.Value(kOutputOption);
     settings.createNewFolder = parsed.Has(kNewFolderOption);
     settings.newFolderName = parsed.Value(kNewFolderOption);

@@ -51,7 +51,8 @@ void StreamLog::AppendLossWarning(const ConversionLoss& loss, const std::string&
 
 void StreamLog::EndLine() {
     if (atLineStart_) return;
-    lastLineFailed_ = last_ == kLogNotRecognised || last_ == kLogFailed || last_ == kLogCheckFailed;
+    lastLineFailed_ = last_ == kLogNotRecognised || last_ == kLogFailed || last_ == kLogCheckFailed ||
+                      IsReadFailureLineText(last_);
     if (!quiet_) {
         if (out_) {
             *out_ << "\n";
@@ -112,7 +113,11 @@ void ConvertReport::SingleFile(const std::string& given, const BatchFileResult& 
 std::string ConvertReport::LogLine(const BatchFileResult& file) const {
     std::string line = EscapeControls(file.sourcePath) + kLogEllipsis;
     switch (file.outcome) {
-    case BatchFileOutcome::NotOpened: return line + kLogNotRecognised;
+    case BatchFileOutcome::NotOpened:
+        if (file.read.read != platform::ReadResult::Ok) {
+            return line + ReadFailureLineText(file.read.read, file.read.readFailure, Language::TraditionalChinese);
+        }
+        return line + kLogNotRecognised;
     case BatchFileOutcome::CannotReach: return line + kLogCannotReach;
     default: break;
     }

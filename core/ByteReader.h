@@ -30,41 +30,41 @@ public:
     // Where the next byte lies in the file.
     uint64_t Offset() const { return fileOffset_ + position_; }
 
-    bool ReadU8(uint8_t& value) { return ReadLittleEndian(value); }
-    bool ReadU16(uint16_t& value) { return ReadLittleEndian(value); }
-    bool ReadU32(uint32_t& value) { return ReadLittleEndian(value); }
-    bool ReadInt16(int16_t& value) { return ReadLittleEndian(value); }
-    bool ReadI32(int32_t& value) { return ReadLittleEndian(value); }
-    bool ReadF32(float& value) {
+    [[nodiscard]] bool ReadU8(uint8_t& value) { return ReadLittleEndian(value); }
+    [[nodiscard]] bool ReadU16(uint16_t& value) { return ReadLittleEndian(value); }
+    [[nodiscard]] bool ReadU32(uint32_t& value) { return ReadLittleEndian(value); }
+    [[nodiscard]] bool ReadInt16(int16_t& value) { return ReadLittleEndian(value); }
+    [[nodiscard]] bool ReadI32(int32_t& value) { return ReadLittleEndian(value); }
+    [[nodiscard]] bool ReadF32(float& value) {
         uint32_t bits;
         if (!ReadLittleEndian(bits)) return false;
         value = std::bit_cast<float>(bits);
         return true;
     }
-    bool ReadF64(double& value) {
+    [[nodiscard]] bool ReadF64(double& value) {
         uint64_t bits;
         if (!ReadLittleEndian(bits)) return false;
         value = std::bit_cast<double>(bits);
         return true;
     }
 
-    bool ReadBytes(void* out, size_t count) {
+    [[nodiscard]] bool ReadBytes(void* out, size_t count) {
         if (Remaining() < count) return false;
         if (count) std::memcpy(out, bytes_.data() + position_, count);
         position_ += count;
         return true;
     }
     template <size_t N>
-    bool ReadBytes(std::array<uint8_t, N>& out) {
+    [[nodiscard]] bool ReadBytes(std::array<uint8_t, N>& out) {
         return ReadBytes(out.data(), N);
     }
-    bool Skip(size_t count) {
+    [[nodiscard]] bool Skip(size_t count) {
         if (Remaining() < count) return false;
         position_ += count;
         return true;
     }
     // A reader over exactly the next count bytes, which this one steps over.
-    bool ReadSub(size_t count, ByteReader& sub) {
+    [[nodiscard]] bool ReadSub(size_t count, ByteReader& sub) {
         if (Remaining() < count) return false;
         sub = ByteReader(bytes_.subspan(position_, count), Offset());
         position_ += count;
@@ -72,7 +72,7 @@ public:
     }
     // The next count bytes as they stand, stepped over. The view lives as long as
     // the bytes this reader was made over.
-    bool ReadView(size_t count, std::span<const uint8_t>& view) {
+    [[nodiscard]] bool ReadView(size_t count, std::span<const uint8_t>& view) {
         if (Remaining() < count) return false;
         view = bytes_.subspan(position_, count);
         position_ += count;
@@ -81,8 +81,8 @@ public:
 
     // Zero-ended text; the terminator must lie within the remaining bytes. The view
     // points into the bytes; the string form copies.
-    bool ReadCString(std::string_view& text) { return ReadCStringWithin(Remaining(), text); }
-    bool ReadCString(std::string& text) {
+    [[nodiscard]] bool ReadCString(std::string_view& text) { return ReadCStringWithin(Remaining(), text); }
+    [[nodiscard]] bool ReadCString(std::string& text) {
         std::string_view view;
         if (!ReadCString(view)) return false;
         text.assign(view);
@@ -90,7 +90,7 @@ public:
     }
     // The same with the terminator within the next limit bytes: a text that does not
     // end there fails even if a zero byte comes later.
-    bool ReadCStringWithin(size_t limit, std::string_view& text) {
+    [[nodiscard]] bool ReadCStringWithin(size_t limit, std::string_view& text) {
         size_t scan = limit < Remaining() ? limit : Remaining();
         const uint8_t* start = bytes_.data() + position_;
         const void* end = scan ? std::memchr(start, 0, scan) : nullptr;
@@ -101,7 +101,7 @@ public:
         return true;
     }
     // A 16-bit length and that many bytes; a length of 0 gives no text (nullopt).
-    bool ReadPString16(std::optional<std::string>& text) {
+    [[nodiscard]] bool ReadPString16(std::optional<std::string>& text) {
         ByteReader copy = *this;
         uint16_t length = 0;
         std::span<const uint8_t> view;
@@ -133,7 +133,7 @@ public:
 
 private:
     template <typename T>
-    bool ReadLittleEndian(T& value) {
+    [[nodiscard]] bool ReadLittleEndian(T& value) {
         static_assert(std::is_integral_v<T>);
         if (Remaining() < sizeof(T)) return false;
         const uint8_t* at = bytes_.data() + position_;

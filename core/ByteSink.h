@@ -18,7 +18,7 @@ class ByteOutput {
 public:
     virtual ~ByteOutput() = default;
     // Takes all of data; false on any failure.
-    virtual bool Write(const uint8_t* data, size_t size) = 0;
+    [[nodiscard]] virtual bool Write(const uint8_t* data, size_t size) = 0;
 };
 
 class ByteSink {
@@ -58,7 +58,7 @@ public:
     }
 
     // Streaming: passes on what is pending. True while no write has failed.
-    bool Finish();
+    [[nodiscard]] bool Finish();
     bool Failed() const { return failed_; }
     // Every byte written so far, passed on or pending.
     uint64_t Size() const { return passedOn_ + buffer_.size(); }

@@ -105,6 +105,22 @@ int CGPSFile::CanImportFrom(const CGPSFile& source) const { return source.format
 gps::Data CGPSFile::ToModel() const { return {}; }
 bool CGPSFile::FromModel(const gps::Data&) { return false; }
 bool CGPSFile::CanBuildFrom(const CGPSFile&) const { return true; }
+DataCounts CGPSFile::CountContents() const { return CountModel(ToModel()); }
+
+DataCounts CountModel(const gps::Data& data) {
+    DataCounts counts;
+    counts.waypoints = static_cast<int64_t>(data.waypoints.size());
+    counts.routes = static_cast<int64_t>(data.routes.size());
+    for (const gps::Route& route : data.routes) counts.routePoints += static_cast<int64_t>(route.points.size());
+    counts.tracks = static_cast<int64_t>(data.tracks.size());
+    for (const gps::Track& track : data.tracks) {
+        counts.segments += static_cast<int64_t>(track.segments.size());
+        for (const gps::TrackSegment& segment : track.segments) {
+            counts.trackPoints += static_cast<int64_t>(segment.points.size());
+        }
+    }
+    return counts;
+}
 FormatAbilities CGPSFile::Abilities() const { return {}; }
 
 std::string CGPSFile::ShownCodePageName() const {
@@ -149,6 +165,11 @@ std::unique_ptr<CGPSFile> CGPSFile::ParseBytes(std::span<const uint8_t> bytes, P
 platform::SaveError CGPSFile::WriteUnpublished(const std::string& path, platform::ReplacePolicy policy,
                                                platform::AtomicFileWriter& file, IWriteObserver* observer) const {
     if (!file.Begin(path, policy)) return file.Error();
+    return WriteInto(file, observer);
+}
+
+platform::SaveError CGPSFile::WriteInto(platform::AtomicFileWriter& file, IWriteObserver* observer) const {
+    if (file.Descriptor() < 0) return file.Error();
     if (observer) observer->OnBegun(file.Descriptor());
     bool serialized = false;
     int error = 0;

@@ -85,6 +85,19 @@ struct FormatAbilities {
     DataKinds writes;
 };
 
+// How much of each kind a file or a model holds: what a written file must read back
+// as, kind by kind.
+struct DataCounts {
+    int64_t waypoints = 0;
+    int64_t routes = 0;
+    int64_t routePoints = 0;
+    int64_t tracks = 0;
+    int64_t segments = 0;
+    int64_t trackPoints = 0;
+    bool operator==(const DataCounts&) const = default;
+};
+DataCounts CountModel(const gps::Data& data);
+
 // What a person chose of how a target is written, beyond its format. Each format
 // takes what concerns it and ignores the rest.
 struct WriteOptions {
@@ -168,6 +181,12 @@ public:
                                                        platform::AtomicFileWriter& file,
                                                        IWriteObserver* observer = nullptr) const;
 
+    // The first half of WriteUnpublished for a file the caller has begun already
+    // (file.Begin, or BeginNeverNamed for a stream): writes this object into it and
+    // flushes it.
+    [[nodiscard]] platform::SaveError WriteInto(platform::AtomicFileWriter& file,
+                                                IWriteObserver* observer = nullptr) const;
+
     // ---- The model of GPS data (core/GpsData.h) -----------------------------------
     // The file's contents as GPS data, texts decoded with TextCodePage(). Running out
     // of memory throws std::bad_alloc (the registry catches it); nothing else fails.
@@ -190,6 +209,11 @@ public:
     // Whether this format can be built from what source holds at all (a FIT course
     // needs a route or a track); a prototype is asked before a conversion starts.
     virtual bool CanBuildFrom(const CGPSFile& source) const;
+    // The counts of what this object holds, as its model would count them: the
+    // check of a written file compares the target's with its read-back's. The base
+    // makes the model to count it; a format that knows its counts says them cheaper.
+    // Running out of memory throws std::bad_alloc.
+    [[nodiscard]] virtual DataCounts CountContents() const;
     virtual FormatAbilities Abilities() const;
 
     // The code page of the texts of the 8-bit formats (ignored by formats whose texts

@@ -8,8 +8,6 @@
 #include <optional>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include "platform/FileSystem.h"
 
 
@@ -130,6 +128,19 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(const gps::Data&
     });
 }
 
+std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(gps::Data&& data, int32_t targetIndex,
+                                                                const WriteOptions& options,
+                                                                ConvertOutcome& outcome) const {
+    uint64_t extensionDataPoints = data.facts.extensionDataPoints;
+    return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
+        target.SetWriteOptions(options);
+        bool built = target.BuildFromModel(std::move(data));
+        // Extension data the source's reader did not know reaches no target.
+        if (built) target.NoteLoss(LossKind::ExtensionData, extensionDataPoints);
+        return built;
+    });
+}
+
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetWith(int32_t targetIndex, ConvertOutcome& outcome,
                                                            const std::function<bool(CGPSFile&)>& build) const {
     outcome.step = ConvertStep::NoRoute;
@@ -140,6 +151,7 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetWith(int32_t targetIndex, 
         target = CreateNew(targetIndex);
         if (!target || !build(*target)) return nullptr;
         outcome.losses = target->Losses();
+        outcome.written = target->CountContents();
     } catch (const std::bad_alloc&) {
         outcome.outOfMemory = true;
         return nullptr;
@@ -148,205 +160,24 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetWith(int32_t targetIndex, 
     return target;
 }
 
-std::unique_ptr<CGPSFile> CGPSFileManager::BuildTarget(const CGPSFile& source, int32_t targetIndex,
-                                                       ConvertOutcome& outcome) const {
-    outcome.step = ConvertStep::NoRoute;
-    const CGPSFile* prototype = GetFormat(targetIndex);
-    if (!prototype || !prototype->CanBuildFrom(source)) return nullptr;
-    outcome.step = ConvertStep::Import;
-    // The model lives only while the target is built from it.
-    std::optional<gps::Data> data = ReadModel(source);
-    if (!data) {
-        outcome.outOfMemory = true;
-        return nullptr;
+std::optional<CountedKind> FirstDifference(const DataCounts& written, const DataCounts& readBack) {
+    for (CountedKind kind : {CountedKind::Waypoints, CountedKind::Routes, CountedKind::RoutePoints,
+                             CountedKind::Tracks, CountedKind::Segments, CountedKind::TrackPoints}) {
+        if (CountOf(written, kind) != CountOf(readBack, kind)) return kind;
     }
-    return BuildTargetFromModel(*data, targetIndex, outcome);
+    return std::nullopt;
 }
 
-std::unique_ptr<CGPSFile> CGPSFileManager::BuildTarget(std::unique_ptr<CGPSFile>&& source, int32_t targetIndex,
-                                                       ConvertOutcome& outcome) const {
-    std::unique_ptr<CGPSFile> file = std::move(source);
-    outcome.step = ConvertStep::NoRoute;
-    const CGPSFile* prototype = GetFormat(targetIndex);
-    if (!file || !prototype || !prototype->CanBuildFrom(*file)) return nullptr;
-    outcome.step = ConvertStep::Import;
-    std::optional<gps::Data> data = TakeModel(*file);
-    file.reset();
-    if (!data) {
-        outcome.outOfMemory = true;
-        return nullptr;
+int64_t CountOf(const DataCounts& counts, CountedKind kind) {
+    switch (kind) {
+    case CountedKind::Waypoints: return counts.waypoints;
+    case CountedKind::Routes: return counts.routes;
+    case CountedKind::RoutePoints: return counts.routePoints;
+    case CountedKind::Tracks: return counts.tracks;
+    case CountedKind::Segments: return counts.segments;
+    case CountedKind::TrackPoints: return counts.trackPoints;
     }
-    uint64_t extensionDataPoints = data->facts.extensionDataPoints;
-    return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
-        bool built = target.BuildFromModel(std::move(*data));
-        if (built) target.NoteLoss(LossKind::ExtensionData, extensionDataPoints);
-        return built;
-    });
-}
-
-namespace {
-
-// The name a stream's temporary file is begun under, in the temporary folder: it
-// picks the folder and the extension, and is never given to the file, so that a
-// file already there of that name does not matter.
-constexpr char kStreamFileName[] = "wayfold-stream.";
-// A stream is sent this much at a time, the pages behind given back as it goes.
-constexpr size_t kSendBlock = size_t(1) << 20;
-
-}  // namespace
-
-bool CGPSFileManager::WriteTarget(const CGPSFile& target, int32_t targetIndex, const ConvertDestination& destination,
-                                  PendingOutput& output, ConvertOutcome& outcome, IWriteObserver* observer) const {
-    outcome.step = ConvertStep::Save;
-    output.format_ = GetFormat(targetIndex);
-    output.stream_ = destination.stream;
-    std::string path = destination.path;
-    platform::ReplacePolicy policy = destination.policy;
-    if (destination.stream) {
-        std::error_code error;
-        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-        if (error) {
-            outcome.saveError = {platform::SaveStep::CreateTemporary, error.value()};
-            return false;
-        }
-        path = (folder / (kStreamFileName + target.GetExtension())).string();
-        // The file is never published, so nothing there is ever replaced.
-        policy = platform::ReplacePolicy::Replace;
-    }
-    outcome.saveError = target.WriteUnpublished(path, policy, output.file_, observer);
-    return outcome.saveError.step == platform::SaveStep::None;
-}
-
-bool CGPSFileManager::WriteConverted(const CGPSFile& source, int32_t targetIndex, const ConvertDestination& destination,
-                                     PendingOutput& output, ConvertOutcome& outcome, IWriteObserver* observer) const {
-    outcome = ConvertOutcome{};
-    std::unique_ptr<CGPSFile> target = BuildTarget(source, targetIndex, outcome);
-    return target && WriteTarget(*target, targetIndex, destination, output, outcome, observer);
-}
-
-bool CGPSFileManager::WriteConverted(std::unique_ptr<CGPSFile>&& source, int32_t targetIndex,
-                                     const ConvertDestination& destination, PendingOutput& output,
-                                     ConvertOutcome& outcome, IWriteObserver* observer) const {
-    outcome = ConvertOutcome{};
-    std::unique_ptr<CGPSFile> target = BuildTarget(std::move(source), targetIndex, outcome);
-    return target && WriteTarget(*target, targetIndex, destination, output, outcome, observer);
-}
-
-bool CGPSFileManager::WriteConvertedModel(const gps::Data& data, int32_t targetIndex,
-                                          const ConvertDestination& destination, PendingOutput& output,
-                                          ConvertOutcome& outcome, IWriteObserver* observer) const {
-    outcome = ConvertOutcome{};
-    std::unique_ptr<CGPSFile> target = BuildTargetFromModel(data, targetIndex, outcome);
-    return target && WriteTarget(*target, targetIndex, destination, output, outcome, observer);
-}
-
-bool CGPSFileManager::CheckWritten(const PendingOutput& output, ConvertOutcome& outcome) const {
-    outcome.readBack = OpenReport{};
-    outcome.wayPointsReadBack = -1;
-    // The bytes of the temporary file itself: what another program does with the
-    // output's name or with locks on it cannot fail a good file or pass a bad one.
-    platform::FileImage image;
-    outcome.readBack.read = image.Map(output.Descriptor());
-    outcome.readBack.readFailure = image.Failure();
-    bool read = outcome.readBack.read == platform::ReadResult::Ok;
-    if (read) {
-        try {
-            // Asked of the format it was written as first, whatever the output's name
-            // says; another format that takes the bytes does not pass them. A large
-            // output is read once, front to back: its pages leave memory behind the
-            // reader, so that it is never resident whole.
-            std::string extension = output.format_ ? output.format_->GetExtension() : std::string();
-            std::unique_ptr<CGPSFile> written =
-                ParseFile(image.Bytes(), extension, outcome.readBack,
-                          [&image](uint64_t offset) { image.GiveBackBefore(offset); });
-            if (written && outcome.readBack.format == output.format_) {
-                outcome.wayPointsReadBack = written->GetWayPointCount();
-            }
-        } catch (const std::bad_alloc&) {
-            outcome.readBack.parse.refusal.kind = ProblemKind::OutOfMemory;
-        }
-    }
-    if (outcome.readBack.read == platform::ReadResult::OutOfMemory ||
-        outcome.readBack.parse.refusal.kind == ProblemKind::OutOfMemory) {
-        outcome.outOfMemory = true;
-    }
-    if (!read || outcome.wayPointsReadBack != outcome.wayPointsWritten) {
-        outcome.step = ConvertStep::Check;
-        return false;
-    }
-    return true;
-}
-
-bool CGPSFileManager::WriteBuilt(const CGPSFile& target, int32_t targetIndex, const ConvertDestination& destination,
-                                 PendingOutput& output, ConvertOutcome& outcome, IWriteObserver* observer) const {
-    return WriteTarget(target, targetIndex, destination, output, outcome, observer);
-}
-
-bool CGPSFileManager::CheckFollowed(const PendingOutput& output, FollowingReadBack& follower,
-                                    ConvertOutcome& outcome) const {
-    FollowingReadBack::Result read = follower.Finish();
-    if (read.file && &follower.Format() == output.format_) {
-        // What a map of the file would refuse (an empty file, one too large) is left to
-        // CheckWritten, as is a file the writer's count and the reader's disagree on.
-        struct stat info {};
-        bool whole = ::fstat(output.Descriptor(), &info) == 0 && info.st_size > 0 &&
-                     static_cast<uint64_t>(info.st_size) == read.bytesRead && read.bytesRead < platform::kMaxFileSize;
-        if (whole && read.file->GetWayPointCount() == outcome.wayPointsWritten) {
-            outcome.readBack = OpenReport{};
-            outcome.readBack.format = output.format_;
-            outcome.readBack.parse = std::move(read.report);
-            outcome.wayPointsReadBack = read.file->GetWayPointCount();
-            return true;
-        }
-    }
-    read.file.reset();
-    return CheckWritten(output, outcome);
-}
-
-bool CGPSFileManager::SendWritten(PendingOutput& output, ConvertOutcome& outcome) const {
-    outcome.step = ConvertStep::Send;
-    platform::FileImage image;
-    platform::ReadResult read = image.Map(output.Descriptor());
-    if (read != platform::ReadResult::Ok) {
-        outcome.outOfMemory = read == platform::ReadResult::OutOfMemory;
-        int error = image.Failure().error;
-        outcome.saveError = {platform::SaveStep::Write, error != 0 ? error : (outcome.outOfMemory ? ENOMEM : EIO)};
-        output.Abandon();
-        return false;
-    }
-    std::span<const uint8_t> bytes = image.Bytes();
-    for (size_t sent = 0; sent < bytes.size();) {
-        size_t block = std::min(kSendBlock, bytes.size() - sent);
-        if (int error = output.stream_->Send(bytes.subspan(sent, block)); error != 0) {
-            outcome.saveError = {platform::SaveStep::Write, error};
-            output.Abandon();
-            return false;
-        }
-        sent += block;
-        image.GiveBackBefore(sent);
-    }
-    output.Abandon();
-    outcome.step = ConvertStep::Done;
-    return true;
-}
-
-bool CGPSFileManager::PublishWritten(PendingOutput& output, ConvertOutcome& outcome) const {
-    if (output.stream_) return SendWritten(output, outcome);
-    outcome.step = ConvertStep::Save;
-    if (!output.file_.Publish()) {
-        outcome.saveError = output.file_.Error();
-        return false;
-    }
-    outcome.step = ConvertStep::Done;
-    return true;
-}
-
-int CGPSFileManager::ConvertModel(const gps::Data& data, int32_t targetIndex, const std::string& outputPath,
-                                  ConvertOutcome* outcome) const {
-    ConvertOutcome unused;
-    ConvertOutcome& result = outcome ? *outcome : unused;
-    PendingOutput output;
-    return WriteConvertedModel(data, targetIndex, outputPath, output, result) && PublishWritten(output, result) ? 1 : 0;
+    return 0;
 }
 
 std::vector<int32_t> CGPSFileManager::Targets(const CGPSFile& source) const {
@@ -362,14 +193,6 @@ std::vector<int32_t> CGPSFileManager::Targets(const CGPSFile& source) const {
 bool CGPSFileManager::CanConvert(const CGPSFile& source, int32_t targetIndex) const {
     const CGPSFile* prototype = GetFormat(targetIndex);
     return prototype && prototype->CanBuildFrom(source);
-}
-
-int CGPSFileManager::Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
-                             ConvertOutcome* outcome) const {
-    ConvertOutcome unused;
-    ConvertOutcome& result = outcome ? *outcome : unused;
-    PendingOutput output;
-    return WriteConverted(source, targetIndex, outputPath, output, result) && PublishWritten(output, result) ? 1 : 0;
 }
 
 int CGPSFileManager::Import(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses) const {

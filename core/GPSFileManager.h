@@ -1,6 +1,5 @@
-// The registry of formats: probing files, offering targets, and converting through the
-// model of GPS data: the source read into it, the target built from it, written,
-// checked and given its name.
+// The registry of formats: probing files, offering targets, and building a target
+// from the model of GPS data (core/Conversion.h writes, checks and names it).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +11,8 @@
 #include <vector>
 
 #include "core/Controls.h"
-#include "core/FollowingReadBack.h"
 #include "core/GPSFile.h"
+#include "core/transforms/Transforms.h"
 #include "platform/FileImage.h"
 
 // What opening a file found: whether it could be read at all (and why not), which
@@ -33,8 +32,10 @@ struct OpenReport {
 
 // The step at which a conversion stopped; Done when its output has its name (or has
 // been sent whole to its stream). Send: the checked output could not be sent to its
-// stream (saveError.error tells why: EPIPE when the reader went away).
-enum class ConvertStep { Done, NoRoute, Import, Save, Check, Send };
+// stream (saveError.error tells why: EPIPE when the reader went away). Worsens: the
+// source was read only in part and the output would have replaced an existing file,
+// which a person did not allow (ConversionRequest::acceptPartial).
+enum class ConvertStep { Done, NoRoute, Import, Save, Check, Send, Worsens };
 
 // What a conversion did: where it stopped, why its save failed (for Save), and what
 // the imports along its route had to leave out.
@@ -42,17 +43,35 @@ struct ConvertOutcome {
     ConvertStep step = ConvertStep::Done;
     platform::SaveError saveError;
     std::vector<ConversionLoss> losses;
+    // What the transform stage changed of the model before the target was built.
+    gps::transforms::Report transforms;
     // How many waypoints the target was built with: the source's, less those it
     // could not hold (a loss), plus those a target adds to carry its routes (every
     // MapSource route point is a waypoint of the file). The read-back must find as many.
     int32_t wayPointsWritten = 0;
+    // Everything the target was built with, kind by kind: the read-back must find
+    // every count the same.
+    DataCounts written;
     // The import or the check ran out of memory (a save that did says so in saveError).
     bool outOfMemory = false;
     // For Check: what reading the written file back found, and its waypoints (-1 when
     // no format read it).
     OpenReport readBack;
     int32_t wayPointsReadBack = -1;
+    DataCounts readBackCounts;  // when wayPointsReadBack is not -1
+    // The check was decided from what the read-back that followed the writer read,
+    // not from a second reading of the whole file.
+    bool checkedWhileWritten = false;
+
+    // The read-back was read only in part or with a warning: damage, whatever it counts.
+    bool ReadBackDamaged() const { return readBack.parse.ReadInPart(); }
 };
+
+// A kind of record whose count a read-back may get wrong, in the order they are checked.
+enum class CountedKind { Waypoints, Routes, RoutePoints, Tracks, Segments, TrackPoints };
+// The first kind whose counts differ, or nothing.
+std::optional<CountedKind> FirstDifference(const DataCounts& written, const DataCounts& readBack);
+int64_t CountOf(const DataCounts& counts, CountedKind kind);
 
 // A stream that a checked output is sent to in place of a file: standard output.
 class IOutputStream {
@@ -63,12 +82,14 @@ public:
     [[nodiscard]] virtual int Send(std::span<const uint8_t> bytes) = 0;
 };
 
-// Where a staged conversion puts its output once the output has passed its check.
+// Where a conversion puts its output once the output has passed its check.
 struct ConvertDestination {
+    ConvertDestination() = default;
     // A file of that name (a plain path converts to this). One that exists already
     // stays as it is and fails the save (Never), or is replaced in one step (Replace).
     ConvertDestination(std::string outputPath, platform::ReplacePolicy replace = platform::ReplacePolicy::Never)
         : path(std::move(outputPath)), policy(replace) {}
+    ConvertDestination(const char* outputPath) : path(outputPath) {}
     // A stream: the output goes to a temporary file in the temporary folder ($TMPDIR,
     // else /tmp) that never has a name, is checked there and then sent; nothing is
     // left in the folder.
@@ -77,23 +98,6 @@ struct ConvertDestination {
     std::string path;
     platform::ReplacePolicy policy = platform::ReplacePolicy::Never;
     IOutputStream* stream = nullptr;
-};
-
-// A staged conversion's output from WriteConverted to PublishWritten: written and
-// flushed to a temporary file that no other program can see, with the format it was
-// written as and where it is to go. Dropped or abandoned before it is published, it
-// leaves nothing anywhere.
-class PendingOutput {
-public:
-    // The temporary file's descriptor while the output is pending, else -1.
-    int Descriptor() const { return file_.Descriptor(); }
-    void Abandon() { file_.Abandon(); }
-
-private:
-    friend class CGPSFileManager;
-    platform::AtomicFileWriter file_;
-    const CGPSFile* format_ = nullptr;  // the prototype of the format written
-    IOutputStream* stream_ = nullptr;   // where it goes in place of a name, or null
 };
 
 class CGPSFileManager {
@@ -137,82 +141,35 @@ public:
     // can hold something of what source holds, its own too (a batch of files of
     // several formats into one), though only other formats are offered.
     bool CanConvert(const CGPSFile& source, int32_t targetIndex) const;
-    // Writes source as the format at targetIndex; an existing file is never replaced.
-    // The outcome (when asked for) tells which step stopped it: no route (or no such
-    // format), the import, or the save; and what was left out.
-    int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
+    // Writes source as the format at targetIndex through a Conversion (core/Conversion.h:
+    // built, written privately, checked, then named); an existing file is never
+    // replaced. The outcome (when asked for) tells which step stopped it and what was
+    // left out. For tests and tools that want one call; the front ends use Conversion.
+    [[nodiscard]] int Convert(const CGPSFile& source, int32_t targetIndex, const std::string& outputPath,
                 ConvertOutcome* outcome = nullptr) const;
-
-    // Convert in stages, for a caller that checks the output before anyone can see it
-    // (the batch, the command line), and may let the source go in between:
-    //  1. WriteConverted imports source into a new object of the format at
-    //     targetIndex and writes it into output: a temporary file beside the
-    //     destination's path (or in the temporary folder, for a stream), flushed to
-    //     the disk, with no name yet (the object is gone when it returns). A file
-    //     destination that exists is refused here already, unless it may be replaced;
-    //  2. CheckWritten reads output back through its descriptor, never by a name, as
-    //     the format it was written as, and compares its waypoints with
-    //     outcome.wayPointsWritten;
-    //  3. PublishWritten gives output its name (AlreadyExists when another program
-    //     took the name meanwhile and it may not be replaced), or sends its bytes to
-    //     the stream and drops the file. An output dropped before that never had the
-    //     name and was never sent.
-    // Each returns false with outcome telling the step and why; observer (when given)
-    // sees the bytes as they are written.
-    [[nodiscard]] bool WriteConverted(const CGPSFile& source, int32_t targetIndex, const ConvertDestination& destination,
-                                      PendingOutput& output, ConvertOutcome& outcome,
-                                      IWriteObserver* observer = nullptr) const;
-    // The same for a source the caller is done with (see BuildTarget).
-    [[nodiscard]] bool WriteConverted(std::unique_ptr<CGPSFile>&& source, int32_t targetIndex,
-                                      const ConvertDestination& destination, PendingOutput& output,
-                                      ConvertOutcome& outcome, IWriteObserver* observer = nullptr) const;
-    // WriteConverted from the model of a source already read, so that the caller may
-    // let the source go before the target is built.
-    [[nodiscard]] bool WriteConvertedModel(const gps::Data& data, int32_t targetIndex,
-                                           const ConvertDestination& destination, PendingOutput& output,
-                                           ConvertOutcome& outcome, IWriteObserver* observer = nullptr) const;
-    [[nodiscard]] bool CheckWritten(const PendingOutput& output, ConvertOutcome& outcome) const;
-    // WriteConverted of a target BuildTarget built, so that the caller may let the
-    // source go before the target is written (and a read-back that follows the
-    // writer has the room the source took).
-    [[nodiscard]] bool WriteBuilt(const CGPSFile& target, int32_t targetIndex, const ConvertDestination& destination,
-                                  PendingOutput& output, ConvertOutcome& outcome,
-                                  IWriteObserver* observer = nullptr) const;
-    // CheckWritten for an output that follower followed as it was written: the same
-    // check, passed from what the follower read when that is every byte of the file
-    // as the format the output was written as. Otherwise the file is read again whole
-    // by CheckWritten, which tells why it fails as it always does.
-    [[nodiscard]] bool CheckFollowed(const PendingOutput& output, FollowingReadBack& follower,
-                                     ConvertOutcome& outcome) const;
-    [[nodiscard]] bool PublishWritten(PendingOutput& output, ConvertOutcome& outcome) const;
-    // Convert from the model of a source already read (so that the caller may let
-    // the source go first): the format at targetIndex built from data and saved.
-    int ConvertModel(const gps::Data& data, int32_t targetIndex, const std::string& outputPath,
+    // The same from the model of a source already read.
+    [[nodiscard]] int ConvertModel(const gps::Data& data, int32_t targetIndex, const std::string& outputPath,
                      ConvertOutcome* outcome = nullptr) const;
     // A new empty object of the format at index, with the registry's code page; null
     // for no such format.
     std::unique_ptr<CGPSFile> CreateNew(int32_t index) const;
     // Fills target from source through the model; what target left out is added to
     // losses, when given.
-    int Import(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses = nullptr) const;
-    // The target of a conversion, built from source's model or from data, with
-    // outcome's step (NoRoute or Import when null), losses and waypoint count set.
-    std::unique_ptr<CGPSFile> BuildTarget(const CGPSFile& source, int32_t targetIndex, ConvertOutcome& outcome) const;
-    // The same for a source the caller is done with: it is let go as its model is
-    // made, and the model as the target is built, so that a large file's source, model
-    // and target never sit in memory whole side by side.
-    std::unique_ptr<CGPSFile> BuildTarget(std::unique_ptr<CGPSFile>&& source, int32_t targetIndex,
-                                          ConvertOutcome& outcome) const;
-    std::unique_ptr<CGPSFile> BuildTargetFromModel(const gps::Data& data, int32_t targetIndex,
-                                                   ConvertOutcome& outcome) const;
+    [[nodiscard]] int Import(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses = nullptr) const;
+    // The target of a conversion built from data, with outcome's step (NoRoute or
+    // Import when null), losses and counts set.
+    [[nodiscard]] std::unique_ptr<CGPSFile> BuildTargetFromModel(const gps::Data& data, int32_t targetIndex,
+                                                                 ConvertOutcome& outcome) const;
+    // The same for a model the caller is done with, the target given options first.
+    [[nodiscard]] std::unique_ptr<CGPSFile> BuildTargetFromModel(gps::Data&& data, int32_t targetIndex,
+                                                                 const WriteOptions& options,
+                                                                 ConvertOutcome& outcome) const;
     // A new empty object of the format the collection saves into, and that format.
     std::unique_ptr<CGPSFile> CreateCollectTarget() const;
     const CGPSFile* CollectFormat() const;
+    int32_t CollectFormatIndex() const { return collectFormatIndex_; }
 
 private:
-    bool WriteTarget(const CGPSFile& target, int32_t targetIndex, const ConvertDestination& destination,
-                     PendingOutput& output, ConvertOutcome& outcome, IWriteObserver* observer) const;
-    bool SendWritten(PendingOutput& output, ConvertOutcome& outcome) const;
     // A new object of the format at targetIndex, filled by build, with outcome as
     // BuildTargetFromModel sets it.
     std::unique_ptr<CGPSFile> BuildTargetWith(int32_t targetIndex, ConvertOutcome& outcome,

@@ -82,6 +82,7 @@ std::string AtomicFileWriter::TemporaryPath() const {
 
 bool AtomicFileWriter::Begin(const std::string& path, ReplacePolicy policy) {
     Abandon();
+    neverNamed_ = false;
     error_ = SaveError{};
     try {
         path_ = path;
@@ -105,6 +106,35 @@ bool AtomicFileWriter::Begin(const std::string& path, ReplacePolicy policy) {
             }
         }
         return CreateNamed();
+    } catch (const std::bad_alloc&) {
+        return Fail(SaveStep::CreateTemporary, ENOMEM);
+    }
+}
+
+bool AtomicFileWriter::BeginNeverNamed(const std::string& path) {
+    Abandon();
+    error_ = SaveError{};
+    try {
+        path_ = path;
+        policy_ = ReplacePolicy::Never;
+        SplitPath(path, folder_, name_);
+        if (name_.empty()) return Fail(SaveStep::CreateTemporary, EISDIR);
+        folderFd_ = OpenFolder(folder_);
+        if (folderFd_ < 0) return Fail(SaveStep::CreateTemporary, errno);
+        if (SaveCalls().unnamedTemporaryFiles) {
+            switch (CreateUnnamed()) {
+            case Unnamed::Made: neverNamed_ = true; return true;
+            case Unnamed::Failed: return false;
+            case Unnamed::NotAvailable: break;
+            }
+        }
+        if (!CreateNamed()) return false;
+        // The descriptor is all that is ever used of it; the name goes at once.
+        ::unlinkat(folderFd_, temporaryName_.c_str(), 0);
+        temporaryName_.clear();
+        pending_.Release();
+        neverNamed_ = true;
+        return true;
     } catch (const std::bad_alloc&) {
         return Fail(SaveStep::CreateTemporary, ENOMEM);
     }
@@ -155,7 +185,7 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     flushed_ = false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (size > 0) {
-        ssize_t written = ::write(fd_, bytes, size);
+        ssize_t written = SaveCalls().write(fd_, bytes, size);
         if (written < 0 && errno == EINTR) continue;
         // A write that takes nothing would repeat forever; count it as a full disk.
         if (written <= 0) return Fail(SaveStep::Write, written < 0 ? errno : ENOSPC);
@@ -244,6 +274,7 @@ bool AtomicFileWriter::MoveIntoPlace() {
 
 bool AtomicFileWriter::Publish() {
     if (fd_ < 0) return false;
+    if (neverNamed_) return Fail(SaveStep::Rename, EINVAL);
     if (!Flush()) return false;
     try {
         if (!MoveIntoPlace()) return false;

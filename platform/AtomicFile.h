@@ -55,6 +55,11 @@ public:
     // and at once when path names something that is not a regular file, or (for
     // Never) a file that exists.
     [[nodiscard]] bool Begin(const std::string& path, ReplacePolicy policy);
+    // A file for bytes that are read back and sent elsewhere, never published (a
+    // stream's output), in path's folder: unnamed where the file system has unnamed
+    // files, else named only for the instant between its creation and its unlinking,
+    // so that a kill at any later moment leaves nothing in the folder. Publish fails.
+    [[nodiscard]] bool BeginNeverNamed(const std::string& path);
     // Writes all of data; a failed or short write fails this and every later call.
     [[nodiscard]] bool Write(const void* data, size_t size);
     // Puts the bytes on the disk: fsync, then the close of a second descriptor, which
@@ -95,6 +100,7 @@ private:
     PendingTemporaryName pending_;
     ReplacePolicy policy_ = ReplacePolicy::Never;
     bool flushed_ = false;
+    bool neverNamed_ = false;
     SaveError error_;
 };
 

@@ -28,11 +28,11 @@ public:
 
     // Takes the whole file, refusing it as ReadExclusive does (missing, locked, empty,
     // 4 GiB or more, not a regular file, a short read); Failure() tells more.
-    ReadResult Open(const std::string& path, FileAccess access);
+    [[nodiscard]] ReadResult Open(const std::string& path, FileAccess access);
     // Maps the whole file open at fd, read-only, without a name and without a lock:
     // whatever other programs do with the file's name or its locks does not matter.
     // fd stays the caller's; the image does not need it once this returns.
-    ReadResult Map(int fd);
+    [[nodiscard]] ReadResult Map(int fd);
     std::span<const uint8_t> Bytes() const { return {data_, size_}; }
     const ReadFailure& Failure() const { return failure_; }
     // For a mapped image: the pages wholly before offset leave this process's memory;

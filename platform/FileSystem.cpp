@@ -201,7 +201,9 @@ ExclusiveFileWriter::~ExclusiveFileWriter() {
 }
 
 bool ExclusiveFileWriter::Open(const std::string& path) {
-    if (fd_ >= 0) Close();
+    // A writer opened again lets the file it had go; whether that one was written
+    // whole was for the caller to ask of Close.
+    if (fd_ >= 0) static_cast<void>(Close());
     failed_ = false;
     // Non-blocking: a FIFO under the name fails the open (no reader) or the check
     // below, instead of waiting for a reader.
@@ -249,8 +251,8 @@ bool ExclusiveFileWriter::Close() {
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
     ExclusiveFileWriter writer;
     if (!writer.Open(path)) return false;
-    writer.Write(data);
-    return writer.Close();
+    bool written = writer.Write(data);
+    return writer.Close() && written;
 }
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

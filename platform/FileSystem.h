@@ -80,12 +80,12 @@ public:
 
     // Opens without truncating, takes the lock, then truncates: a file locked by
     // someone else is left untouched, and so is anything that is not a regular file.
-    bool Open(const std::string& path);
-    bool Write(const void* data, size_t size);
-    bool Write(const std::vector<uint8_t>& data) { return Write(data.data(), data.size()); }
-    bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+    [[nodiscard]] bool Open(const std::string& path);
+    [[nodiscard]] bool Write(const void* data, size_t size);
+    [[nodiscard]] bool Write(const std::vector<uint8_t>& data) { return Write(data.data(), data.size()); }
+    [[nodiscard]] bool Write(const std::string& text) { return Write(text.data(), text.size()); }
     // Closes the file; false if the open or any write failed, or the close did.
-    bool Close();
+    [[nodiscard]] bool Close();
     bool IsOpen() const { return fd_ >= 0; }
 
 private:
@@ -94,7 +94,7 @@ private:
 };
 
 // Writes a whole file in one go; false on any failure. The partly written file is left.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
+[[nodiscard]] bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
 
 bool DeleteFile(const std::string& path);
 // Creates one directory level; false if it could not be created (also when it exists).

@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-const SaveSystemCalls kSystemCalls{::fsync, ::close, true};
+const SaveSystemCalls kSystemCalls{::write, ::fsync, ::close, true};
 std::atomic<const SaveSystemCalls*> current{&kSystemCalls};
 
 }  // namespace

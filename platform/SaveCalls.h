@@ -1,5 +1,6 @@
-// The calls with which a save flushes its file, kept in one place so that tests can
-// make them fail as a failing memory card does (EIO) or a network file system that
+// The calls with which a save writes and flushes its file, kept in one place so that
+// tests can make them fail as a failing memory card does (EIO, or a write the kernel
+// says it made while nothing reached the card) or a network file system that
 // allocates only when the data leaves (ENOSPC, EDQUOT from fsync or close); and
 // whether saves use unnamed temporary files, so that tests can take the road of a
 // file system that has none.
@@ -10,9 +11,14 @@
 // matter, and a seam works the same under the sanitizers and with any linker.
 #pragma once
 
+#include <cstddef>
+
+#include <sys/types.h>
+
 namespace platform {
 
 struct SaveSystemCalls {
+    ssize_t (*write)(int fd, const void* data, size_t size);
     int (*fsync)(int fd);
     int (*close)(int fd);
     bool unnamedTemporaryFiles;  // O_TMPFILE where the file system has it

@@ -714,8 +714,14 @@ void CWayfoldDlg::OnBatchConvert() {
         BatchResult result;
         result.ranToEnd = false;
         RunGuarded(this, [&] {
-            BatchConvert(*manager_, sourceFolder, names, targetIndex, createNewFolder, newFolderName, sink, settings_,
-                         this, &result, LogLanguage(CurrentLanguage()));
+            BatchRequest request;
+            request.sourceFolder = sourceFolder;
+            request.fileNames = names;
+            request.targetIndex = targetIndex;
+            request.createNewFolder = createNewFolder;
+            request.newFolderName = newFolderName;
+            request.language = LogLanguage(CurrentLanguage());
+            BatchConvert(*manager_, request, sink, settings_, this, &result);
         });
         bool ranToEnd = result.ranToEnd;
         if (ranToEnd) {

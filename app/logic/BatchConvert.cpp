@@ -16,18 +16,12 @@
 
 #include "app/logic/BatchWorkers.h"
 #include "app/logic/FileSummary.h"
+#include "core/Conversion.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/TemporaryFiles.h"
 
 namespace {
-
-size_t Utf8CharLength(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
 
 // Creates the folder and any parents it lacks; an existing folder is simply used.
 // Returns 0, or the errno of the failure.
@@ -35,63 +29,6 @@ int MakeOutputFolder(const std::string& folder) {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     return code.value();
-}
-
-// The program's text in the log's language.
-const char* Say(Language language, const char* chinese, const char* english) {
-    return language == Language::English ? english : chinese;
-}
-
-const char* KindText(platform::FileKind kind, Language language) {
-    switch (kind) {
-    case platform::FileKind::Directory: return Say(language, "目錄", "a folder");
-    case platform::FileKind::Fifo: return Say(language, "具名管道", "a FIFO");
-    case platform::FileKind::Socket: return Say(language, "通訊端", "a socket");
-    case platform::FileKind::CharacterDevice: return Say(language, "字元裝置", "a character device");
-    case platform::FileKind::BlockDevice: return Say(language, "區塊裝置", "a block device");
-    case platform::FileKind::SymbolicLink: return Say(language, "連不到檔案的符號連結", "a broken symbolic link");
-    case platform::FileKind::Missing:
-    case platform::FileKind::Regular:
-    case platform::FileKind::Other: break;
-    }
-    return Say(language, "不是檔案", "not a file");
-}
-
-std::string FailureReason(const ConvertOutcome& outcome, const CGPSFile* target, const std::string& outputPath,
-                          Language language) {
-    const BatchLogTexts& texts = LogTexts(language);
-    std::string targetName = target ? FormatDescription(*target, language) : std::string();
-    switch (outcome.step) {
-    case ConvertStep::Save:
-    case ConvertStep::Send:
-        return texts.reasonCannotWrite + outputPath + SaveStepText(outcome.saveError, language);
-    case ConvertStep::Import:
-        return texts.reasonImportFailed + targetName +
-               (outcome.outOfMemory ? Say(language, " (記憶體不足)", " (out of memory)") : "");
-    case ConvertStep::NoRoute:
-    case ConvertStep::Check:
-    case ConvertStep::Done:
-        break;
-    }
-    return texts.reasonNoRoute + targetName;
-}
-
-// Why the written file failed its check.
-std::string CheckFailureReason(const ConvertOutcome& outcome, Language language) {
-    const BatchLogTexts& texts = LogTexts(language);
-    if (outcome.outOfMemory) return texts.reasonOutOfMemory;
-    const OpenReport& readBack = outcome.readBack;
-    if (readBack.read != platform::ReadResult::Ok) {
-        return texts.reasonReadBack + ReadFailureText(readBack.read, readBack.readFailure, language);
-    }
-    if (outcome.wayPointsReadBack < 0) {
-        if (readBack.Damaged()) return texts.reasonReadBack + DescribeRefusal(readBack.parse, language);
-        return texts.reasonReadBack + std::string(Say(language, "不是可辨識格式的 GPS 檔", "not a GPS file of a known format"));
-    }
-    char line[160];
-    std::snprintf(line, sizeof line, Say(language, "讀回 %d 個航點, 應有 %d 個", "%d waypoints read back, %d written"),
-                  outcome.wayPointsReadBack, outcome.wayPointsWritten);
-    return texts.reasonPrefix + std::string(line);
 }
 
 // "失敗!", the end of the file's line, and why.
@@ -126,152 +63,11 @@ struct FileWarnings {
     }
 };
 
-// A note of the log without its "原因: ", for the file's result.
-std::string WithoutReasonPrefix(const std::string& note, Language language) {
-    const std::string prefix = LogTexts(language).reasonPrefix;
-    return note.compare(0, prefix.size(), prefix) == 0 ? note.substr(prefix.size()) : note;
-}
-
-constexpr BatchLogTexts kChineseTexts = {
-    kLogNotRecognised,     kLogConverting,     kLogExists,        kLogCannotReach,  kLogSucceeded,
-    kLogFailed,            kLogCheckFailed,    kWarningPrefix,    kReasonPrefix,    kReasonNoFolder,
-    kReasonCannotWrite,    kReasonImportFailed, kReasonNoRoute,   kReasonNotKnownFormat, kReasonNameTaken,
-    kReasonReadBack,       kReasonOutOfMemory, "已停止: 其餘 %zu 個檔案未轉檔",
-};
-constexpr BatchLogTexts kEnglishTexts = {
-    "not a GPS file!",
-    "converting to...",
-    "exists, skipped!",
-    "cannot become this format, skipped!",
-    "done!",
-    "failed!",
-    "bad result, deleted!",
-    "Note: ",
-    "Reason: ",
-    "Reason: cannot create the folder ",
-    "Reason: cannot write the file ",
-    "Reason: the data could not be imported into ",
-    "Reason: cannot convert to ",
-    "Reason: not a GPS file of a known format",
-    "Reason: the output's name is taken by something that is not a file ",
-    "Reason: the written file does not read back: ",
-    "Reason: out of memory",
-    "Stopped: %zu more files not converted",
-};
-
-// The suffix the registry's descriptions end with, and its English form.
-constexpr char kDescriptionSuffix[] = " 檔";
-constexpr char kEnglishDescriptionSuffix[] = " file";
-
 }  // namespace
-
-const BatchLogTexts& LogTexts(Language language) {
-    return language == Language::English ? kEnglishTexts : kChineseTexts;
-}
 
 FileCounts CountsOf(const CGPSFile& file) {
     return {file.GetWayPointCount(), file.GetRouteCount(), file.GetTrackCount(), file.GetTrackPointCount(),
             file.GetMapCount()};
-}
-
-std::string ConversionFailureReason(const ConvertOutcome& outcome, const CGPSFile* target,
-                                    const std::string& outputPath, Language language) {
-    std::string note = outcome.step == ConvertStep::Check ? CheckFailureReason(outcome, language)
-                                                          : FailureReason(outcome, target, outputPath, language);
-    return WithoutReasonPrefix(note, language);
-}
-
-std::string FormatDescription(const CGPSFile& format, Language language) {
-    std::string description = format.GetDescription();
-    if (language != Language::English) return description;
-    const std::string suffix = kDescriptionSuffix;
-    if (description.size() >= suffix.size() &&
-        description.compare(description.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        description.resize(description.size() - suffix.size());
-    }
-    return description + kEnglishDescriptionSuffix;
-}
-
-std::string SaveStepText(const platform::SaveError& error, Language language) {
-    std::string step;
-    switch (error.step) {
-    case platform::SaveStep::None:
-        return {};
-    case platform::SaveStep::CreateTemporary:
-        // A folder that is not there is what the step says already; a folder one may
-        // not write in, or a full disk, is not.
-        if (error.error == ENOENT) return Say(language, " (無法在目錄中建立檔案)", " (cannot create a file in the folder)");
-        step = Say(language, "無法在目錄中建立檔案", "cannot create a file in the folder");
-        break;
-    case platform::SaveStep::Write:
-        // A format that could not write its data says nothing more; the disk is then
-        // the likely cause.
-        if (error.error == 0) return Say(language, " (寫入失敗, 磁碟可能已滿)", " (writing failed, the disk may be full)");
-        step = Say(language, "寫入失敗", "writing failed");
-        break;
-    case platform::SaveStep::Sync:
-        step = Say(language, "無法寫入磁碟", "cannot write to the disk");
-        break;
-    case platform::SaveStep::Close:
-        step = Say(language, "關閉檔案時發生錯誤", "closing the file failed");
-        break;
-    case platform::SaveStep::AlreadyExists:
-        return Say(language, " (檔案已存在)", " (the file exists)");
-    case platform::SaveStep::NotRegularFile:
-        return Say(language, " (此名稱不是一般檔案)", " (that name is not a regular file)");
-    case platform::SaveStep::Rename:
-        step = Say(language, "無法命名檔案", "cannot name the file");
-        break;
-    }
-    if (error.error == ENOMEM) return Say(language, " (記憶體不足)", " (out of memory)");
-    if (error.error != 0) step += ": " + SystemErrorText(error.error, language);
-    return " (" + step + ")";
-}
-
-std::string SystemErrorText(int error, Language language) {
-    if (language == Language::English) return platform::SystemErrorMessage(error);
-    switch (error) {
-    case ENOENT: return "沒有此檔案";
-    case EACCES:
-    case EPERM: return "權限不足";
-    case ENOTDIR: return "路徑中有一部分不是目錄";
-    case EISDIR: return "這是目錄";
-    case ELOOP: return "符號連結層數太多";
-    case ENAMETOOLONG: return "檔名太長";
-    case EIO: return "輸入/輸出錯誤";
-    case ENOMEM: return "記憶體不足";
-    case EMFILE:
-    case ENFILE: return "開啟的檔案太多";
-    case ENOSPC: return "磁碟已滿";
-    case EDQUOT: return "超過磁碟配額";
-    case EFBIG: return "檔案太大";
-    case EROFS: return "唯讀的檔案系統";
-    case ENOLCK: return "無法鎖定檔案";
-    case EEXIST: return "檔案已存在";
-    case ETIMEDOUT: return "連線逾時";
-    case ESTALE: return "網路上的檔案已失效";
-    default: break;
-    }
-    return "系統錯誤: " + platform::SystemErrorMessage(error);
-}
-
-std::string ReadFailureText(platform::ReadResult result, const platform::ReadFailure& failure, Language language) {
-    switch (result) {
-    case platform::ReadResult::Ok: return {};
-    case platform::ReadResult::CannotOpen:
-        return Say(language, "無法開啟: ", "cannot open: ") + SystemErrorText(failure.error, language);
-    case platform::ReadResult::Locked:
-        return Say(language, "無法開啟: 檔案被其他程式鎖定", "cannot open: another program holds it locked");
-    case platform::ReadResult::NotRegularFile:
-        return Say(language, "不是一般檔案 (", "not a regular file (") + std::string(KindText(failure.kind, language)) + ")";
-    case platform::ReadResult::Empty: return Say(language, "檔案是空的", "the file is empty");
-    case platform::ReadResult::TooLarge: return Say(language, "檔案太大 (4 GiB 以上)", "the file is too large (4 GiB or more)");
-    case platform::ReadResult::ReadFailed:
-        if (failure.error) return Say(language, "無法讀取: ", "cannot read: ") + SystemErrorText(failure.error, language);
-        return Say(language, "無法讀取: 讀取時檔案變短了", "cannot read: the file became shorter while it was read");
-    case platform::ReadResult::OutOfMemory: return Say(language, "記憶體不足", "out of memory");
-    }
-    return {};
 }
 
 void ILogSink::AppendNote(const std::string& line) {
@@ -283,45 +79,6 @@ void ILogSink::AppendWarning(const std::string& line, const std::string&) { Appe
 
 void ILogSink::AppendLossWarning(const ConversionLoss&, const std::string& line, const std::string& english) {
     AppendWarning(line, english);
-}
-
-int ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return 0;
-    int count = 0;
-    size_t position = 0;
-    while (position < text.size()) {
-        if (text.compare(position, from.size(), from) == 0) {
-            text.replace(position, from.size(), to);
-            position += to.size();
-            ++count;
-        } else {
-            position += Utf8CharLength(static_cast<unsigned char>(text[position]));
-        }
-    }
-    return count;
-}
-
-std::string OutputFileName(const std::string& name, const std::string& sourceExtension,
-                           const std::string& targetExtension) {
-    // A dot never occurs inside a multibyte UTF-8 character, so the last one found
-    // byte by byte is the last character '.'.
-    size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) {
-        std::string extension = name.substr(dot + 1);
-        // A name that has the target's extension already is kept as it is, case and
-        // all: beside its source it is then skipped as existing, never doubled.
-        if (ExtensionsMatch(extension, targetExtension)) return name;
-        if (ExtensionsMatch(extension, sourceExtension)) return name.substr(0, dot + 1) + targetExtension;
-    }
-    return name + "." + targetExtension;
-}
-
-std::string OutputFolder(const std::string& sourceFolder, bool createNewFolder, const std::string& newFolderName) {
-    if (!createNewFolder || newFolderName.empty()) return sourceFolder;
-    // An absolute path plays the part a name with a drive letter plays on Windows.
-    std::string folder = newFolderName.front() == '/' ? newFolderName : sourceFolder + newFolderName;
-    if (folder.back() != '/') folder += '/';
-    return folder;
 }
 
 namespace {
@@ -376,18 +133,19 @@ private:
 
 // What every file of one run of BatchConvert shares; read only while files are converted.
 struct BatchSetup {
-    BatchSetup(const CGPSFileManager& manager, const std::string& sourceFolder, int32_t targetIndex,
-               std::string outputFolder, bool newFolder, Language language)
-        : language(language),
+    BatchSetup(const CGPSFileManager& manager, const BatchRequest& request, std::string outputFolder, bool newFolder)
+        : request(request),
+          language(request.language),
           texts(LogTexts(language)),
           manager(manager),
-          sourceFolder(sourceFolder),
-          targetIndex(targetIndex),
+          sourceFolder(request.sourceFolder),
+          targetIndex(request.targetIndex),
           target(manager.GetFormat(targetIndex)),
           targetExtension(target ? target->GetExtension() : std::string()),
           outputFolder(std::move(outputFolder)),
           newFolder(newFolder) {}
 
+    const BatchRequest& request;
     Language language;
     const BatchLogTexts& texts;
     const CGPSFileManager& manager;
@@ -427,10 +185,10 @@ public:
             return Convert(context);
         } catch (const std::bad_alloc&) {
             // Whatever the file held has been given back by now; what is left says so.
-            output_.Abandon();
+            conversion_.reset();
             file_.outcome = BatchFileOutcome::Failed;
             try {
-                file_.reason = WithoutReasonPrefix(kEnglishTexts.reasonOutOfMemory, Language::English);
+                file_.reason = WithoutReasonPrefix(LogTexts(Language::English).reasonOutOfMemory, Language::English);
                 LogFailure(log_, texts_.reasonOutOfMemory, setup_.language);
             } catch (const std::bad_alloc&) {
             }
@@ -477,7 +235,7 @@ private:
     }
     FileEnd SaveFailed() {
         return EndsBatch(BatchFileOutcome::Failed, texts_.failed, [this](Language language) {
-            return FailureReason(outcome_, setup_.target, file_.outputPath, language);
+            return ConversionFailureNote(outcome_, setup_.target, file_.outputPath, language);
         });
     }
 
@@ -487,19 +245,23 @@ private:
     RecordedLog log_;
     FileWarnings warnings_;
     BatchFileResult file_;
-    PendingOutput output_;
-    ConvertOutcome outcome_;
+    std::unique_ptr<Conversion> conversion_;
+    ConvertOutcome outcome_;  // the conversion's, kept as it goes
 };
 
 FileConversion::FileEnd FileConversion::NotOpened(const std::string& sourcePath, const OpenReport& opened) {
     Language language = setup_.language;
-    log_.AppendLog(texts_.notRecognised);
-    EndLine();
     if (opened.read != platform::ReadResult::Ok) {
+        // The true reason in the line: a file that is not there, or that may not be
+        // read, is no unknown format.
+        log_.AppendLog(ReadFailureLineText(opened.read, opened.readFailure, language));
+        EndLine();
         log_.AppendWarning(texts_.reasonPrefix + ReadFailureText(opened.read, opened.readFailure, language),
                            sourcePath + ": " + platform::DescribeReadFailure(opened.read, opened.readFailure));
         return FileEnd::Failed;
     }
+    log_.AppendLog(texts_.notRecognised);
+    EndLine();
     // A damaged file of a known format says what is wrong with it and where; a file
     // the format its extension names refused says what that format found.
     if (opened.Damaged()) {
@@ -557,7 +319,7 @@ FileConversion::FileEnd FileConversion::Convert(IFileContext& context) {
     if (existing != platform::FileKind::Missing) {
         file_.outcome = BatchFileOutcome::Failed;
         auto note = [&](Language noteLanguage) {
-            return LogTexts(noteLanguage).reasonNameTaken + std::string("(") + KindText(existing, noteLanguage) + ")";
+            return LogTexts(noteLanguage).reasonNameTaken + std::string("(") + FileKindText(existing, noteLanguage) + ")";
         };
         file_.reason = WithoutReasonPrefix(note(Language::English), Language::English);
         log_.AppendLog(texts_.exists);
@@ -580,17 +342,23 @@ FileConversion::FileEnd FileConversion::Convert(IFileContext& context) {
         });
     }
     if (!context.Step(BatchStep::Converting)) return FileEnd::NotWanted;
+    ConversionRequest request;
+    request.targetIndex = setup_.targetIndex;
+    request.destination = ConvertDestination(outputPath);
+    request.acceptPartial = setup_.request.acceptPartial;
+    // The batch clears its folder of what dead saves left once, when it prepares it.
+    request.clearStaleTemporaries = false;
+    request.writeOptions = setup_.request.writeOptions;
+    request.transforms = setup_.request.transforms;
+    conversion_ = std::make_unique<Conversion>(manager, std::move(request));
     // The source goes as its model is made, and the model as the target is built: the
     // read-back that follows the writer takes the room they held.
-    std::unique_ptr<CGPSFile> target = manager.BuildTarget(std::move(source), setup_.targetIndex, outcome_);
-    if (!target) return SaveFailed();
-    // The read-back starts with the first block written and follows the writer on a
-    // thread of its own, reading the temporary file through its descriptor; the check
-    // is decided once the file is flushed.
-    FollowingReadBack follower(*setup_.target);
-    bool written = manager.WriteBuilt(*target, setup_.targetIndex, outputPath, output_, outcome_,
-                                      follower.Following() ? &follower : nullptr);
-    target.reset();
+    bool built = conversion_->Build(std::move(source), SourceReadInPart(opened));
+    outcome_ = conversion_->Outcome();
+    if (!built) return SaveFailed();
+    // Written to a file nobody else can see, read back as it is written.
+    bool written = conversion_->Write();
+    outcome_ = conversion_->Outcome();
     if (!written) {
         if (LostTheName(outcome_)) return Skipped();
         return SaveFailed();
@@ -602,21 +370,22 @@ FileConversion::FileEnd FileConversion::Convert(IFileContext& context) {
     }
 
     if (!context.Step(BatchStep::Checking)) return FileEnd::NotWanted;
-    // The check reads the temporary file, which nobody else can see: a bad result is
-    // dropped without ever having had the name. A format read only whole is read once
-    // the file is flushed, mapped rather than copied.
-    bool checked = follower.Following() ? manager.CheckFollowed(output_, follower, outcome_)
-                                        : manager.CheckWritten(output_, outcome_);
+    // A bad result is dropped without ever having had the name.
+    bool checked = conversion_->Check();
+    outcome_ = conversion_->Outcome();
     if (!checked) {
-        output_.Abandon();
-        return EndsBatch(BatchFileOutcome::CheckFailed, texts_.checkFailed,
-                         [this](Language noteLanguage) { return CheckFailureReason(outcome_, noteLanguage); });
+        return EndsBatch(BatchFileOutcome::CheckFailed, texts_.checkFailed, [this](Language noteLanguage) {
+            return ConversionFailureNote(outcome_, setup_.target, file_.outputPath, noteLanguage);
+        });
     }
     return FileEnd::AwaitsName;
 }
 
 FileConversion::FileEnd FileConversion::Publish() {
-    if (!setup_.manager.PublishWritten(output_, outcome_)) {
+    bool published = conversion_ && conversion_->Publish();
+    if (conversion_) outcome_ = conversion_->Outcome();
+    conversion_.reset();
+    if (!published) {
         if (LostTheName(outcome_)) return Skipped();
         return SaveFailed();
     }
@@ -742,11 +511,12 @@ bool BatchFiles::Finish(size_t index) {
         end = FileEnd::EndsBatch;
         outOfMemory.outcome = BatchFileOutcome::Failed;
         try {
-            outOfMemory.reason = WithoutReasonPrefix(kEnglishTexts.reasonOutOfMemory, Language::English);
+            outOfMemory.reason = WithoutReasonPrefix(LogTexts(Language::English).reasonOutOfMemory, Language::English);
             LogFailure(log_, setup_.texts.reasonOutOfMemory, setup_.language);
         } catch (const std::bad_alloc&) {
         }
     }
+    if (state.conversion && SourceReadInPart(state.conversion->Result().read)) ++result_.readInPart;
     if (progress_) progress_->OnFileDone(index, state.conversion ? state.conversion->Result() : outOfMemory);
     // What the file held goes now; a batch of many files keeps only what is under way.
     state.conversion.reset();
@@ -801,35 +571,31 @@ size_t BatchWorkerCount(size_t requested, size_t fileCount) {
     return std::max<size_t>(1, std::min(count, fileCount));
 }
 
-bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolder,
-                  const std::vector<std::string>& fileNames, int32_t targetIndex, bool createNewFolder,
-                  const std::string& newFolderName, ILogSink& log, ISettingsStore& settings,
-                  IBatchProgress* progress, BatchResult* result, Language language, size_t workers) {
+bool BatchConvert(const CGPSFileManager& manager, const BatchRequest& request, ILogSink& log,
+                  ISettingsStore& settings, IBatchProgress* progress, BatchResult* result) {
     BatchResult unused;
     BatchResult& outcome = result ? *result : unused;
     outcome = BatchResult{};
 
-    bool effectiveFlag = createNewFolder && !newFolderName.empty();
+    bool effectiveFlag = request.createNewFolder && !request.newFolderName.empty();
     settings.WriteInt(kSettingsSection, kKeyCreateNewFolder, effectiveFlag ? 1 : 0);
-    settings.WriteText(kSettingsSection, kKeyNewFolderName, newFolderName);
-    BatchSetup setup(manager, sourceFolder, targetIndex, OutputFolder(sourceFolder, effectiveFlag, newFolderName),
-                     effectiveFlag, language);
+    settings.WriteText(kSettingsSection, kKeyNewFolderName, request.newFolderName);
+    BatchSetup setup(manager, request, OutputFolder(request.sourceFolder, effectiveFlag, request.newFolderName),
+                     effectiveFlag);
 
+    const std::vector<std::string>& fileNames = request.fileNames;
     BatchFiles files(setup, fileNames, log, progress, outcome);
-    OrderedWorkers pool(files, fileNames.size(), BatchWorkerCount(workers, fileNames.size()));
+    OrderedWorkers pool(files, fileNames.size(), BatchWorkerCount(request.workers, fileNames.size()));
     files.SetWorkers(pool);
     size_t stoppedAt = 0;
     switch (pool.Run(stoppedAt)) {
     case OrderedWorkers::End::RanToEnd: break;
     case OrderedWorkers::End::Ended: outcome.ranToEnd = false; break;
-    case OrderedWorkers::End::Stopped: {
-        char line[128];
-        std::snprintf(line, sizeof line, LogTexts(language).stopped, fileNames.size() - stoppedAt);
-        log.AppendLog(line);
+    case OrderedWorkers::End::Stopped:
+        log.AppendLog(StoppedText(fileNames.size() - stoppedAt, request.language));
         log.AppendLog(kLogLineEnd);
         outcome.ranToEnd = false;
         break;
-    }
     }
     return outcome.Succeeded();
 }

@@ -1,5 +1,7 @@
-// The batch conversion: every file of a list into one target format, each written
-// file read back and its waypoint count checked, one log line per file.
+// The batch conversion: every file of a list into one target format, each through a
+// Conversion (core/Conversion.h: written privately, read back and checked, then
+// named), one log line per file. Its words are in BatchTexts, its names in
+// OutputNaming.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/logic/BatchTexts.h"
+#include "app/logic/BatchWorkers.h"
+#include "app/logic/OutputNaming.h"
 #include "app/logic/Settings.h"
 #include "core/GPSFileManager.h"
+#include "core/transforms/Transforms.h"
 
 class ILogSink {
 public:
@@ -28,10 +34,6 @@ public:
     // end shows losses its own way (the CLI's --verbose, from the file's result).
     virtual void AppendLossWarning(const ConversionLoss& loss, const std::string& line, const std::string& english);
 };
-
-// Where a batch stands, for a front end that shows progress. Each file goes through
-// these steps in order; a file that is skipped stops after Reading.
-enum class BatchStep { Reading, Converting, Checking };
 
 // What a file holds, kept apart from the file so that it can be reported after the
 // file has gone.
@@ -88,30 +90,6 @@ public:
     virtual void OnFileDone(size_t /*fileIndex*/, const BatchFileResult& /*file*/) {}
 };
 
-// The log texts, exactly as the user sees them.
-inline constexpr char kLogEllipsis[] = "...";
-inline constexpr char kLogNotRecognised[] = "不認得此檔!";
-inline constexpr char kLogConverting[] = "轉檔...";
-inline constexpr char kLogExists[] = "檔案已存在, 省略!";
-inline constexpr char kLogCannotReach[] = "無法轉成此格式, 省略!";
-inline constexpr char kLogSucceeded[] = "成功!";
-inline constexpr char kLogFailed[] = "失敗!";
-inline constexpr char kLogCheckFailed[] = "結果有問題, 刪除!";
-inline constexpr char kLogLineEnd[] = "\r\n";
-// Notes start with this indent in the log.
-inline constexpr char kLogNoteIndent[] = "    ";
-// The reasons of a failed conversion, each followed by what it concerns.
-inline constexpr char kWarningPrefix[] = "注意: ";
-inline constexpr char kReasonPrefix[] = "原因: ";
-inline constexpr char kReasonNoFolder[] = "原因: 無法建立目錄 ";
-inline constexpr char kReasonCannotWrite[] = "原因: 無法寫入檔案 ";
-inline constexpr char kReasonImportFailed[] = "原因: 資料無法轉入 ";
-inline constexpr char kReasonNoRoute[] = "原因: 無法轉成 ";
-inline constexpr char kReasonNotKnownFormat[] = "原因: 不是可辨識格式的 GPS 檔";
-inline constexpr char kReasonNameTaken[] = "原因: 輸出檔名已被非一般檔案占用 ";
-inline constexpr char kReasonReadBack[] = "原因: 寫出的檔案讀不回來: ";
-inline constexpr char kReasonOutOfMemory[] = "原因: 記憶體不足";
-
 // What a batch came to, beyond its log.
 struct BatchResult {
     // False when a failed conversion or check ended the batch before its last file.
@@ -125,96 +103,51 @@ struct BatchResult {
     // large, not a regular file), and output names taken by something that is not a
     // regular file.
     size_t failed = 0;
+    // Sources read only in part (whatever became of them after): what they held
+    // beyond the damage is not in their outputs.
+    size_t readInPart = 0;
 
     bool Succeeded() const { return ranToEnd && failed == 0; }
 };
 
-// The log texts in one language: the constants above in Chinese, which scripts of the
-// command-line program read, or their English counterparts for a person who reads
-// English.
-struct BatchLogTexts {
-    const char* notRecognised;
-    const char* converting;
-    const char* exists;
-    const char* cannotReach;
-    const char* succeeded;
-    const char* failed;
-    const char* checkFailed;
-    const char* warningPrefix;
-    const char* reasonPrefix;
-    const char* reasonNoFolder;
-    const char* reasonCannotWrite;
-    const char* reasonImportFailed;
-    const char* reasonNoRoute;
-    const char* reasonNotKnownFormat;
-    const char* reasonNameTaken;
-    const char* reasonReadBack;
-    const char* reasonOutOfMemory;
-    const char* stopped;  // printf form: the number of files not run
+// What a batch is asked to do.
+struct BatchRequest {
+    std::string sourceFolder;  // ends with '/'
+    std::vector<std::string> fileNames;
+    int32_t targetIndex = -1;
+    bool createNewFolder = false;
+    std::string newFolderName;
+    Language language = Language::TraditionalChinese;  // of the log
+    // Files converted at once, each on a thread of its own (0: one per core; never
+    // more than there are files).
+    size_t workers = 0;
+    // An output made from a source read only in part may replace an existing file (a
+    // batch never replaces one today: this is handed to each file's conversion, so a
+    // front end's checkbox means the same wherever it is asked).
+    bool acceptPartial = false;
+    WriteOptions writeOptions;
+    gps::transforms::Options transforms;
 };
-const BatchLogTexts& LogTexts(Language language);
-// A format's description in a language: the registry's own (Chinese, "... 檔") or
-// in English ("... file").
-std::string FormatDescription(const CGPSFile& format, Language language);
 
-// sourceFolder ends with '/'. Files whose format cannot reach the target are skipped;
-// the batch ends at the first failed conversion or check, whose log line is followed
-// by a note with the reason. Every output is written to a temporary file, read back
-// from it and checked, and given its name only when the check holds. The new folder is
-// made when the first file goes into it. A stop asked for through progress ends the
-// batch between two files. The log speaks language. Returns result.Succeeded(): false
-// when the batch ended early or a file failed; result (when given) tells more.
+// Files whose format cannot reach the target are skipped; the batch ends at the first
+// failed conversion or check, whose log line is followed by a note with the reason.
+// Every output is written to a temporary file, read back from it and checked, and
+// given its name only when the check holds. The new folder is made when the first
+// file goes into it. A stop asked for through progress ends the batch between two
+// files. Returns result.Succeeded(): false when the batch ended early or a file
+// failed; result (when given) tells more.
 //
-// workers files are converted at once, each on a thread of its own (0: one per core;
-// never more than there are files). Whatever the count, the log, the outputs, the
-// skips and where the batch ends are those of converting one file after the other:
-// each file's lines are logged once it and every file before it are done, outputs
-// take their names in the files' order, and files begun beside one that ends the
-// batch leave nothing behind. Files whose outputs or sources could meet (the same
-// name, or one's output the other's source) are never converted at once.
-bool BatchConvert(const CGPSFileManager& manager, const std::string& sourceFolder,
-                  const std::vector<std::string>& fileNames, int32_t targetIndex, bool createNewFolder,
-                  const std::string& newFolderName, ILogSink& log, ISettingsStore& settings,
-                  IBatchProgress* progress = nullptr, BatchResult* result = nullptr,
-                  Language language = Language::TraditionalChinese, size_t workers = 0);
+// Whatever the number of workers, the log, the outputs, the skips and where the batch
+// ends are those of converting one file after the other: each file's lines are logged
+// once it and every file before it are done, outputs take their names in the files'
+// order, and files begun beside one that ends the batch leave nothing behind. Files
+// whose outputs or sources could meet (the same name, or one's output the other's
+// source) are never converted at once.
+bool BatchConvert(const CGPSFileManager& manager, const BatchRequest& request, ILogSink& log,
+                  ISettingsStore& settings, IBatchProgress* progress = nullptr, BatchResult* result = nullptr);
 
 // How many files a batch of fileCount files converts at once when asked for
 // requested (0: one per core, as the system counts them): at least 1, at most
 // fileCount.
 size_t BatchWorkerCount(size_t requested, size_t fileCount);
 
-// Why a conversion to outputPath failed at outcome's step, as the note under the
-// file's log line says it but without its "原因: " ("Reason: "): "cannot write the file
-// /x/a.gdb (writing failed, the disk may be full)", "3 waypoints read back, 4 written".
-std::string ConversionFailureReason(const ConvertOutcome& outcome, const CGPSFile* target,
-                                    const std::string& outputPath, Language language);
-
-// The failed step of a save as the program says it, " (檔案已存在)", " (無法寫入磁碟:
-// 輸入/輸出錯誤)", to follow the path in a message; empty when the save did not fail.
-std::string SaveStepText(const platform::SaveError& error, Language language = Language::TraditionalChinese);
-
-// Why a file could not be read, as the program says it: "無法開啟: 沒有此檔案",
-// "不是一般檔案 (具名管道)", "檔案是空的".
-std::string ReadFailureText(platform::ReadResult result, const platform::ReadFailure& failure,
-                            Language language = Language::TraditionalChinese);
-
-// A system error (errno) in the program's words: "沒有此檔案", "權限不足"; the
-// system's own English text for the rare ones (and for every one in English).
-std::string SystemErrorText(int error, Language language = Language::TraditionalChinese);
-
-// The output folder of a batch, ending with '/': an absolute name stands for itself,
-// a relative one lies in the source folder. An empty name means no new folder.
-std::string OutputFolder(const std::string& sourceFolder, bool createNewFolder, const std::string& newFolderName);
-
-// The name of a file's output: the source format's extension after the last dot
-// (matched as OpenFile matches it, without regard to case) replaced by the target's,
-// so "TRIP.MPS" becomes "TRIP.gdb". A name that ends in the target's extension
-// already is kept ("TRIP.MPS" to MPS). Any other name (no dot, another extension)
-// is kept whole and the target's extension appended: "TRIP" becomes "TRIP.gdb", a
-// GDB file named "trip.dat" becomes "trip.dat.gdb".
-std::string OutputFileName(const std::string& name, const std::string& sourceExtension,
-                           const std::string& targetExtension);
-
-// Replaces every occurrence of from by to, scanning UTF-8 characters from the start
-// (case-sensitive; the inserted text is not searched again). Returns the count.
-int ReplaceAll(std::string& text, const std::string& from, const std::string& to);

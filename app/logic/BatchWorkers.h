@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/logic/BatchConvert.h"
+// Where a batch stands, for a front end that shows progress. Each file goes through
+// these steps in order; a file that is skipped stops after Reading.
+enum class BatchStep { Reading, Converting, Checking };
 
 // What the workers do with a batch's files; every call but Work comes on the thread
 // that called Run.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "app/logic/BatchConvert.h"
+#include "app/logic/BatchTexts.h"
 #include "core/TextFields.h"
 #include "platform/CodePage.h"
 

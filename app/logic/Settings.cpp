@@ -102,7 +102,9 @@ void IniSettingsStore::Store() const {
     }
     CreateSettingsFolder(path_);
     std::string text = out.str();
-    platform::WriteWholeFile(path_, std::vector<uint8_t>(text.begin(), text.end()));
+    // Settings are a convenience: a store that cannot be written keeps the defaults
+    // next time, and no front end has a place to say so.
+    static_cast<void>(platform::WriteWholeFile(path_, std::vector<uint8_t>(text.begin(), text.end())));
 }
 
 std::string DefaultSettingsPath(const std::string& executableName) {

@@ -26,6 +26,22 @@
 
 namespace {
 
+// The batch asked as these tests ask it, by folder, files, target and new folder.
+bool BatchConvert(const CGPSFileManager& manager, const std::string& folder, const std::vector<std::string>& files,
+                  int32_t target, bool newFolder, const std::string& folderName, ILogSink& log,
+                  ISettingsStore& settings, IBatchProgress* progress = nullptr, BatchResult* result = nullptr,
+                  Language language = Language::TraditionalChinese, size_t workers = 0) {
+    BatchRequest request;
+    request.sourceFolder = folder;
+    request.fileNames = files;
+    request.targetIndex = target;
+    request.createNewFolder = newFolder;
+    request.newFolderName = folderName;
+    request.language = language;
+    request.workers = workers;
+    return ::BatchConvert(manager, request, log, settings, progress, result);
+}
+
 constexpr int32_t kMps = 0, kGdb = 1, kGpx = 2;
 
 class StringLog : public ILogSink {
@@ -178,6 +194,20 @@ protected:
     MapSettings settings;
 };
 
+// A file read only in part is converted as far as it was read and counted as read
+// in part, never as of no known format; the batch still succeeds (the front end
+// decides what the count means for it).
+TEST_F(BatchConvertTest, AFileReadInPartIsCountedAsReadInPart) {
+    WriteTextFile(dir.File("cut.mps"), FakeFileText(kFormatIdMPS, {"A", "B"}) + "REST\nC\n");
+    WriteFake("whole.mps", kFormatIdMPS, {"D"});
+    BatchResult result;
+    EXPECT_TRUE(BatchConvert(manager, dir.Path(), {"cut.mps", "whole.mps"}, kGdb, false, "", log, settings, nullptr,
+                             &result));
+    EXPECT_EQ(result.converted, 2u);
+    EXPECT_EQ(result.readInPart, 1u);
+    EXPECT_EQ(result.notRecognised, 0u);
+}
+
 TEST_F(BatchConvertTest, LogsOneLinePerFileForEveryOutcomeThatGoesOn) {
     WriteFake("a.mps", kFormatIdMPS, {"A", "B"});
     WriteFake("b.mps", kFormatIdMPS, {"C"});
@@ -322,12 +352,21 @@ TEST_F(BatchConvertTest, AnUnreadableSourceSaysWhyAndTheResultTellsOfIt) {
                               kGdb, false, "", log, settings, nullptr, &result));
 
     std::string p = dir.Path();
-    EXPECT_EQ(log.Text(), p + "missing.mps...不認得此檔!\r\n    原因: 無法開啟: 沒有此檔案\r\n" +
-                              p + "locked.mps...不認得此檔!\r\n    原因: 無法開啟: 檔案被其他程式鎖定\r\n" +
-                              p + "pipe.mps...不認得此檔!\r\n    原因: 不是一般檔案 (具名管道)\r\n" +
-                              p + "folder.mps...不認得此檔!\r\n    原因: 不是一般檔案 (目錄)\r\n" +
-                              p + "empty.mps...不認得此檔!\r\n    原因: 檔案是空的\r\n" +
+    // The line says the true reason, never "not a GPS file".
+    EXPECT_EQ(log.Text(), p + "missing.mps...沒有此檔案!\r\n    原因: 無法開啟: 沒有此檔案\r\n" +
+                              p + "locked.mps...被其他程式鎖定!\r\n    原因: 無法開啟: 檔案被其他程式鎖定\r\n" +
+                              p + "pipe.mps...不是一般檔案!\r\n    原因: 不是一般檔案 (具名管道)\r\n" +
+                              p + "folder.mps...這是目錄!\r\n    原因: 不是一般檔案 (目錄)\r\n" +
+                              p + "empty.mps...檔案是空的!\r\n    原因: 檔案是空的\r\n" +
                               p + "z.mps...轉檔...z.gdb...成功!\r\n");
+    StringLog english;
+    std::filesystem::remove(dir.File("z.gdb"));
+    EXPECT_FALSE(BatchConvert(manager, dir.Path(), {"missing.mps", "locked.mps", "folder.mps"}, kGdb, false, "",
+                              english, settings, nullptr, nullptr, Language::English));
+    EXPECT_EQ(english.Text(), p + "missing.mps...no such file!\r\n    Reason: cannot open: " + std::strerror(ENOENT) +
+                                  "\r\n" + p + "locked.mps...locked by another program!\r\n    Reason: cannot open: " +
+                                  "another program holds it locked\r\n" + p +
+                                  "folder.mps...a folder!\r\n    Reason: not a regular file (a folder)\r\n");
     EXPECT_TRUE(result.ranToEnd);
     EXPECT_EQ(result.failed, 5u);
     EXPECT_EQ(result.converted, 1u);
@@ -749,7 +788,7 @@ TEST_F(BatchConvertTest, AFileThatEndsTheBatchIsReportedWithItsReason) {
     const Case cases[] = {
         {"save_failed", true, false, "", BatchFileOutcome::Failed,
          "cannot write the file " + dir.File("a.gdb") + " (writing failed, the disk may be full)"},
-        {"check_failed", false, true, "", BatchFileOutcome::CheckFailed, "1 waypoints read back, 2 written"},
+        {"check_failed", false, true, "", BatchFileOutcome::CheckFailed, "1 waypoint read back, 2 written"},
         {"no_folder", false, false, "taken/2026", BatchFileOutcome::Failed,
          "cannot create the folder " + dir.File("taken/2026/") + " (" + std::strerror(ENOTDIR) + ")"},
     };

@@ -167,9 +167,9 @@ TEST(Cli, ConvertFailsTheRunForAnInputItCannotReadInEveryMode) {
             EXPECT_TRUE(FileExists(dir.File("a.gdb"))) << trace;
         }
     }
-    // The log line of the missing one, and on standard error why.
+    // The log line of the missing one says what is wrong with it, and standard error why.
     CliResult plain = RunCliProgram({"convert", "--to", "gdb", dir.File("missing.mps")});
-    EXPECT_EQ(plain.out, dir.File("missing.mps") + "...不認得此檔!\n");
+    EXPECT_EQ(plain.out, dir.File("missing.mps") + "...沒有此檔案!\n");
     EXPECT_EQ(plain.err, "wayfold-cli: warning: " + dir.File("missing.mps") + ": cannot open: " + std::strerror(ENOENT) + "\n");
 }
 

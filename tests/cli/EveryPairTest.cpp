@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <map>
 
+#include "app/logic/BatchTexts.h"
 #include "core/ByteSink.h"
+#include "core/Conversion.h"
 #include "core/GPSFileManager.h"
 #include "formats/FormatRegistry.h"
 #include "platform/CodePage.h"
@@ -169,12 +171,15 @@ TEST_P(EveryPair, LettingTheSourceGoWritesTheSameBytes) {
 
         std::unique_ptr<CGPSFile> taken = manager.ParseFile(source.bytes, extension, opened);
         ASSERT_NE(taken, nullptr);
-        PendingOutput output;
-        ConvertOutcome outcome;
-        ASSERT_TRUE(manager.WriteConverted(std::move(taken), target, dir.File("taken." + targetExtension), output,
-                                           outcome));
+        ConversionRequest request;
+        request.targetIndex = target;
+        request.destination = ConvertDestination(dir.File("taken." + targetExtension));
+        Conversion conversion(manager, std::move(request));
+        ASSERT_TRUE(conversion.Build(std::move(taken), false) && conversion.Write());
         EXPECT_EQ(taken, nullptr);
-        ASSERT_TRUE(manager.PublishWritten(output, outcome));
+        ASSERT_TRUE(conversion.Check() && conversion.Publish()) << ConversionFailureReason(
+            conversion.Outcome(), manager.GetFormat(target), "taken." + targetExtension, Language::English);
+        const ConvertOutcome& outcome = conversion.Outcome();
         EXPECT_EQ(ReadFile(dir.File("taken." + targetExtension)), ReadFile(dir.File("kept." + targetExtension)));
         EXPECT_EQ(outcome.losses, kept.losses);
         EXPECT_EQ(outcome.wayPointsWritten, kept.wayPointsWritten);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "core/Conversion.h"
 #include "core/FollowingReadBack.h"
 #include "core/FormatIds.h"
 #include "core/GPSFileManager.h"
@@ -44,18 +45,22 @@ struct Checked {
     ConvertOutcome outcome;
 };
 
+// A target written as the writer does it, seen by a follower through observer, and
+// checked from what the follower read.
 Checked WriteAndCheck(const CGPSFileManager& manager, const std::string& path, bool alter) {
     Checked checked;
     auto target = manager.CreateNew(kGdb);
     static_cast<FakeFormat&>(*target).names = {"A", "B", "C"};
-    checked.outcome.wayPointsWritten = 3;
     FollowingReadBack follower(*manager.GetFormat(kGdb));
     EXPECT_TRUE(follower.Following());
     AlteringObserver observer(follower, alter);
-    PendingOutput output;
-    EXPECT_TRUE(manager.WriteBuilt(*target, kGdb, path, output, checked.outcome, &observer));
+    platform::AtomicFileWriter file;
+    EXPECT_EQ(target->WriteUnpublished(path, platform::ReplacePolicy::Never, file, &observer).step,
+              platform::SaveStep::None);
     EXPECT_EQ(observer.altered_, alter);
-    checked.passed = manager.CheckFollowed(output, follower, checked.outcome);
+    FollowingReadBack::Result read = follower.Finish();
+    checked.passed = read.file && read.file->GetWayPointCount() == 3 && !read.report.ReadInPart();
+    checked.outcome.wayPointsReadBack = read.file ? read.file->GetWayPointCount() : -1;
     return checked;
 }
 
@@ -66,15 +71,37 @@ TEST(FollowingReadBack, ReadsTheFileNotTheMemoryItWasWrittenFrom) {
     Checked good = WriteAndCheck(manager, dir.File("good.gdb"), false);
     EXPECT_TRUE(good.passed);
     EXPECT_EQ(good.outcome.wayPointsReadBack, 3);
-    EXPECT_EQ(good.outcome.readBack.format, manager.GetFormat(kGdb));
 
-    // The file no longer starts as the format: the follower cannot pass it, and the
-    // whole file is read again to say why, as the check always said it.
+    // The file no longer starts as the format: the follower read what is on the disk
+    // and cannot pass it.
     Checked altered = WriteAndCheck(manager, dir.File("altered.gdb"), true);
     EXPECT_FALSE(altered.passed);
-    EXPECT_EQ(altered.outcome.step, ConvertStep::Check);
     EXPECT_EQ(altered.outcome.wayPointsReadBack, -1);
     EXPECT_FALSE(FileExists(dir.File("altered.gdb")));
+}
+
+// A conversion into a format that can be read piece by piece is decided by the
+// follower itself: a follower that gave up (and left the work to a second reading of
+// the whole file) would only cost time, which is what following is for.
+TEST(FollowingReadBack, TheConversionIsCheckedFromWhatTheFollowerRead) {
+    CGPSFileManager manager(FakeRegistryPrototypes());
+    TempDir dir;
+    auto source = manager.CreateNew(0);
+    static_cast<FakeFormat&>(*source).names = {"A", "B", "C"};
+    for (bool followed : {true, false}) {
+        auto prototypes = FakeRegistryPrototypes();
+        static_cast<FakeFormat&>(*prototypes[kGdb]).readsOnlyWhole = !followed;
+        CGPSFileManager registry(std::move(prototypes));
+        ConversionRequest request;
+        request.targetIndex = kGdb;
+        request.destination = ConvertDestination(dir.File(followed ? "followed.gdb" : "whole.gdb"));
+        Conversion conversion(registry, std::move(request));
+        ASSERT_TRUE(conversion.Build(*source, false) && conversion.Write()) << followed;
+        ASSERT_TRUE(conversion.Check()) << followed;
+        EXPECT_EQ(conversion.Outcome().checkedWhileWritten, followed);
+        EXPECT_EQ(conversion.Outcome().wayPointsReadBack, 3);
+        EXPECT_TRUE(conversion.Publish());
+    }
 }
 
 // A follower that was never given a file (the save failed before a byte was written)

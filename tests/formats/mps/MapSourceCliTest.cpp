@@ -201,7 +201,7 @@ TEST(MapSourceCli, DamagedAndPartlyReadFilesSayWhyOnStandardError) {
     EXPECT_EQ(info.out.rfind("Format: Garmin MapSource MPS 檔 (103)\nWaypoints: 1\n", 0), 0u) << info.out;
 
     CliResult convert = RunCliProgram({"convert", "--to", "gdb", dir.File("cut.mps"), dir.File("damaged.mps")});
-    EXPECT_EQ(convert.status, 0);
+    EXPECT_EQ(convert.status, 1);  // a source read in part, without --accept-partial
     EXPECT_EQ(convert.out, dir.File("cut.mps") + "...轉檔...cut.gdb...成功!\n" + dir.File("damaged.mps") +
                                "...不認得此檔!\n");
     EXPECT_EQ(convert.err, cutWarning + "wayfold-cli: warning: " + damagedReason);
