@@ -54,6 +54,8 @@ constexpr ProblemText kProblemTexts[] = {
     {ProblemKind::OutOfMemory, "not enough memory to read the {record}", "記憶體不足, 無法讀取{record}"},
     {ProblemKind::BadChecksum, "the checksum of the {record} at byte {offset} does not match its bytes",
      "第 {offset} 位元組的{record}檢查碼不符"},
+    {ProblemKind::WithoutPosition, "{value} {record}s without a position were left out, the first at byte {offset}",
+     "{value} 個沒有位置的{record}未讀入, 第一個在第 {offset} 位元組"},
 };
 
 const char* Pick(Language language, const char* english, const char* chinese) {

@@ -37,6 +37,7 @@ enum class ProblemKind {
     TrailingBytes,   // bytes after the last record that belong to none
     OutOfMemory,
     BadChecksum,     // a checksum the file holds that does not match the bytes it covers
+    WithoutPosition, // records (value of them, the first at offset) without a position, left out
 };
 
 struct ReadProblem {
