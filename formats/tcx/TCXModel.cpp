@@ -396,7 +396,6 @@ void Builder::FinishCourse(PendingCourse& pending) {
                                                pending.line.front().time->milliseconds) / 1000.0;
     lap.distanceMeters = pending.line.back().distance;
     lap.intensity = "Active";
-    for (const auto& [waypoint, along] : pending.routePoints) AddCoursePoint(*waypoint, pending, along, false);
 }
 
 // standalone: a waypoint of its own, not a route point of the course.
@@ -419,11 +418,12 @@ void Builder::AddCoursePoint(const gps::Waypoint& waypoint, PendingCourse& pendi
     if (kind >= kPointTypeCount) kind = 0;
     point.pointType = kPointTypes[kind];
     if (kind == 0 && waypoint.symbol && *waypoint.symbol != kPlainWaypointSymbol) file_.NoteLoss(LossKind::Symbols, 1);
-    // The comment, unless it only names the kind, and the description go to the notes.
+    // The notes are the description, else the comment (unless it only names the kind).
     fit::CoursePointSymbol shown = fit::SymbolOfCoursePoint(static_cast<uint8_t>(kind));
     bool commentIsKind = shown.word && waypoint.comment == shown.word;
-    if (!waypoint.comment.empty() && !commentIsKind) point.notes = waypoint.comment;
-    if (!waypoint.description.empty()) point.notes += (point.notes.empty() ? "" : "\n") + waypoint.description;
+    bool comment = !waypoint.comment.empty() && !commentIsKind;
+    point.notes = !waypoint.description.empty() ? waypoint.description : comment ? waypoint.comment : "";
+    if (comment && !waypoint.description.empty()) file_.NoteLoss(LossKind::Comments, 1);
 
     if (standalone && waypoint.time && waypoint.time->milliseconds != passes.milliseconds) {
         file_.NoteLoss(LossKind::Times, 1);
@@ -441,10 +441,10 @@ void Builder::AddCoursePoint(const gps::Waypoint& waypoint, PendingCourse& pendi
 void Builder::PlaceWaypoints() {
     uint64_t unplaced = 0;
     for (const gps::Waypoint& waypoint : data_.waypoints) {
-        bool isRoutePoint = std::any_of(routePoints_.begin(), routePoints_.end(), [&](const gps::Waypoint* routePoint) {
-            return routePoint->name == waypoint.name && routePoint->latitude == waypoint.latitude &&
-                   routePoint->longitude == waypoint.longitude;
-        });
+        // A waypoint that a route holds as it is (MapSource's files hold each route
+        // point as a waypoint too) is that route's course point.
+        bool isRoutePoint = std::any_of(routePoints_.begin(), routePoints_.end(),
+                                        [&](const gps::Waypoint* routePoint) { return *routePoint == waypoint; });
         if (isRoutePoint) continue;
         bool placed = false;
         if (std::isfinite(waypoint.latitude) && std::isfinite(waypoint.longitude)) {
@@ -460,6 +460,11 @@ void Builder::PlaceWaypoints() {
         if (!placed) ++unplaced;
     }
     file_.NoteLoss(pending_.empty() ? LossKind::WayPoints : LossKind::OffCourse, unplaced);
+    // Every route point is a course point, where the course passes it; a waypoint of
+    // its own at the same place comes first.
+    for (PendingCourse& pending : pending_) {
+        for (const auto& [waypoint, along] : pending.routePoints) AddCoursePoint(*waypoint, pending, along, false);
+    }
     // A device shows a course's points in the order it passes them.
     for (PendingCourse& pending : pending_) {
         std::vector<TCXCoursePoint>& points = document_.courses[pending.index].coursePoints;

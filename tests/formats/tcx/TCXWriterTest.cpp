@@ -119,6 +119,8 @@ TEST(TCXWriter, ARouteIsACourseWithItsPointsAndTheWaypointsNearIt) {
     near.longitude = 9.0;
     near.symbol = 41;  // drinking water
     near.depth = 2;
+    near.comment = "cold";
+    near.description = "fresh water";
     gps::Waypoint& far = data.waypoints.emplace_back();
     far.name = "Far";
     far.latitude = 40;
@@ -129,6 +131,7 @@ TEST(TCXWriter, ARouteIsACourseWithItsPointsAndTheWaypointsNearIt) {
     EXPECT_EQ(LossCount(*written.file, LossKind::MadeUpTimes), 4u);
     EXPECT_EQ(LossCount(*written.file, LossKind::NamesShortened), 2u);  // the course, and "Pass summit"
     EXPECT_EQ(LossCount(*written.file, LossKind::Depths), 1u);
+    EXPECT_EQ(LossCount(*written.file, LossKind::Comments), 1u);  // the notes hold the description
 
     ParsedTcx read = ParseTcx(written.text);
     ASSERT_TRUE(read.file);
@@ -144,6 +147,7 @@ TEST(TCXWriter, ARouteIsACourseWithItsPointsAndTheWaypointsNearIt) {
     EXPECT_EQ(course.coursePoints[1].pointType, "Summit");
     EXPECT_EQ(course.coursePoints[2].name, "Spring");
     EXPECT_EQ(course.coursePoints[2].pointType, "Water");
+    EXPECT_EQ(course.coursePoints[2].notes, "fresh water");
     EXPECT_EQ(course.coursePoints[3].name, "R2");
     EXPECT_LT(course.coursePoints[1].time, course.coursePoints[2].time);
     EXPECT_EQ(course.coursePoints[1].time, course.tracks[0].points[2].time);
