@@ -112,7 +112,9 @@ std::vector<HostileDocument> HostileDocuments() {
     auto inGpx = [](const std::string& body) { return "<gpx creator=\"x\">" + body + "</gpx>"; };
     return {
         {"10M unknown elements", [=] { return inGpx(Repeat("<x/>", 10000000)); }},
-        {"4M tiny track points", [=] { return inGpx("<trk><trkseg>" + Repeat("<trkpt/>", 4000000) + "</trkseg></trk>"); }},
+        // A point without a position is left out: these have the shortest one.
+        {"4M tiny track points",
+         [=] { return inGpx("<trk><trkseg>" + Repeat("<trkpt lat=\"1\" lon=\"2\"/>", 4000000) + "</trkseg></trk>"); }},
         {"1M tiny waypoints", [=] { return inGpx(Repeat("<wpt/>", 1000000)); }},
         {"1M tiny segments", [=] { return inGpx("<trk>" + Repeat("<trkseg/>", 1000000) + "</trk>"); }},
         {"50 MB attribute value", [=] { return inGpx("<wpt lat=\"" + std::string(50u << 20, '1') + "\"/>"); }},
