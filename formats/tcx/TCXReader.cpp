@@ -145,6 +145,11 @@ public:
     bool RootIsTcx() const { return rootIsTcx_; }
     // Whether anything the model takes was read: a trackpoint or a course point.
     bool ReadSomething() const { return readSomething_; }
+    // Whether a trackpoint is open now (the bytes ended inside it), and where it began.
+    bool InTrackpoint() const {
+        return std::any_of(open_.begin(), open_.end(), [](const Open& open) { return open.node == Node::Trackpoint; });
+    }
+    uint64_t PointOffset() const { return pointOffset_; }
 
 private:
     Node StartIn(const Open& parent, std::string_view name, const xml::Attributes& attributes, Field& field);
@@ -556,21 +561,26 @@ void ReadDocument(std::span<const uint8_t> bytes, CTCXDocument& document, ParseR
     }
     if (!reader.RootIsTcx() || ending.ending == xml::Ending::DeclaresEntities) return;
     report.recognised = true;
-    switch (ending.ending) {
-    case xml::Ending::StartTagTooLong:
-    case xml::Ending::TooDeep:
+    if (ending.ending == xml::Ending::StartTagTooLong || ending.ending == xml::Ending::TooDeep) {
         report.Refuse(ProblemKind::BadValue, RecordKind::Record, offset);
         return;
-    case xml::Ending::NotWellFormed:
-    case xml::Ending::SourceFailed:
+    }
+    if (ending.Damaged()) {
+        // Everything before the damage was read: a file cut short is said to end inside
+        // the trackpoint it cuts (from where that began), bytes that are not XML where
+        // they stop being XML.
+        ProblemKind kind = ending.damage == xml::Damage::Cut ? ProblemKind::Truncated : ProblemKind::NotWellFormed;
+        RecordKind record = RecordKind::File;
+        if (kind == ProblemKind::Truncated && reader.InTrackpoint()) {
+            record = RecordKind::TrackPoint;
+            offset = std::min(offset, reader.PointOffset());
+        }
         if (!reader.ReadSomething()) {
-            report.Refuse(ProblemKind::NotWellFormed, RecordKind::File, offset);
+            report.Refuse(kind, record, offset);
         } else {
-            report.LeaveOut(ProblemKind::NotWellFormed, RecordKind::File, offset, bytes.size());
+            report.LeaveOut(kind, record, offset, bytes.size());
         }
         return;
-    default:
-        break;
     }
     // Read whole: what the model cannot take is said, the most of it first.
     if (document.pointsWithoutPosition > 0) {

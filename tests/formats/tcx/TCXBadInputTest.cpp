@@ -42,15 +42,33 @@ TEST(TCXBadInput, DamageAfterTrackpointsIsReadUpToIt) {
               std::string::npos);
 }
 
-TEST(TCXBadInput, AFileCutShortIsReadUpToTheCut) {
+TEST(TCXBadInput, AFileCutShortIsReadUpToTheTrackpointItCuts) {
     std::string whole = Fixture("fr410-run.tcx");
-    std::string cut = whole.substr(0, whole.find("<Lap", whole.find("<Lap") + 1) + 40);
+    size_t point = whole.find("<Trackpoint>", whole.find("<Lap", whole.find("<Lap") + 1));
+    std::string cut = whole.substr(0, point + 60);
     ParsedTcx parsed = ParseTcx(cut);
     ASSERT_TRUE(parsed.file);
     EXPECT_TRUE(parsed.report.ReadInPart());
-    EXPECT_EQ(parsed.report.leftOut.kind, ProblemKind::NotWellFormed);
-    EXPECT_LE(parsed.report.leftOut.offset, cut.size());
+    EXPECT_EQ(parsed.report.leftOut.kind, ProblemKind::Truncated);
+    EXPECT_EQ(parsed.report.leftOut.record, RecordKind::TrackPoint);
+    // At its start tag.
+    uint64_t offset = parsed.report.leftOut.offset;
+    EXPECT_GE(offset, point);
+    EXPECT_LE(offset, point + std::string("<Trackpoint>").size());
+    EXPECT_EQ(DescribeLeftOut(parsed.report, Language::English),
+              "read only in part: the track point at byte " + std::to_string(offset) + " is cut short; the " +
+                  std::to_string(cut.size() - offset) + " bytes from there on were not read");
     // The first lap's points, all of them.
+    EXPECT_EQ(parsed.Model().tracks.at(0).PointCount(), 7u);
+}
+
+TEST(TCXBadInput, AFileCutBetweenTrackpointsKeepsEveryOneBefore) {
+    std::string whole = Fixture("kinomap-virtualrow.tcx");
+    std::string cut = whole.substr(0, whole.rfind("</Trackpoint>") + 13);
+    ParsedTcx parsed = ParseTcx(cut);
+    ASSERT_TRUE(parsed.file);
+    EXPECT_EQ(parsed.report.leftOut.kind, ProblemKind::Truncated);
+    EXPECT_EQ(parsed.report.leftOut.record, RecordKind::File);
     EXPECT_EQ(parsed.Model().tracks.at(0).PointCount(), 7u);
 }
 
