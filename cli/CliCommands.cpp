@@ -31,7 +31,7 @@ constexpr char kQuietFlag[] = "--quiet";
 constexpr char kMainUsage[] =
     "usage: wayfold-cli COMMAND [OPTIONS] FILE...\n"
     "\n"
-    "Converts and inspects GPS files (MPS, GDB, GPX, EVO, WTR, GTM, FIT, KML, KMZ).\n"
+    "Converts and inspects GPS files (MPS, GDB, GPX, EVO, WTR, GTM, FIT, KML, KMZ, TCX).\n"
     "\n"
     "commands:\n"
     "  info FILE                              what the main dialog shows for FILE\n"

@@ -58,6 +58,8 @@ constexpr ProblemText kProblemTexts[] = {
      "the {record} \"{name}\" at byte {offset} is in a layout Wayfold does not read ({value} such in all); "
      "it is kept as the file holds it",
      "第 {offset} 位元組的{record} \"{name}\" 格式無法解讀 (共 {value} 個), 依原樣保留"},
+    {ProblemKind::WithoutPosition, "{value} {record}s without a position were left out, the first at byte {offset}",
+     "{value} 個沒有位置的{record}未讀入, 第一個在第 {offset} 位元組"},
 };
 
 const char* Pick(Language language, const char* english, const char* chinese) {

@@ -8,6 +8,7 @@
 #include "formats/gtm/GTMFile.h"
 #include "formats/fit/FITFile.h"
 #include "formats/kml/KMLFile.h"
+#include "formats/tcx/TCXFile.h"
 
 std::vector<std::unique_ptr<CGPSFile>> CreateFormatPrototypes() {
     std::vector<std::unique_ptr<CGPSFile>> prototypes;
@@ -20,5 +21,6 @@ std::vector<std::unique_ptr<CGPSFile>> CreateFormatPrototypes() {
     prototypes.push_back(std::make_unique<CFITFile>());
     prototypes.push_back(std::make_unique<CKMLFile>());
     prototypes.push_back(std::make_unique<CKMZFile>());
+    prototypes.push_back(std::make_unique<CTCXFile>());
     return prototypes;
 }

@@ -39,7 +39,7 @@ TEST(InspectDialogTest, ShowsTheTreeOfTheFileInEveryFormat) {
     std::string mps = dir.File("trip.mps");
     WriteMpsSample(mps, {{"山頂", 871.9}, {"WELL", kUnknownHeight}}, {{"ACTIVE LOG", 3}});
     std::vector<std::string> paths = {mps};
-    for (const char* extension : {"gdb", "gpx", "evo", "wtr", "gtm", "fit", "kml", "kmz"}) {
+    for (const char* extension : {"gdb", "gpx", "evo", "wtr", "gtm", "fit", "kml", "kmz", "tcx"}) {
         if (FormatIndex(registry, extension) < 0) continue;
         std::string path = dir.File(std::string("trip.") + extension);
         ConvertSample(registry, mps, extension, path);

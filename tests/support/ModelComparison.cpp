@@ -21,6 +21,7 @@ constexpr TargetHolds kHolds[] = {
     {"fit", false, false, false, false, false, false, false, false, false, false, false, true, true, false, false, false},
     {"kml", true, true, false, false, false, true, true, false, false, false, true, true, true, false, true, false},
     {"kmz", true, true, false, false, false, true, true, false, false, false, true, true, true, false, true, false},
+    {"tcx", false, false, false, false, false, false, false, false, false, false, true, true, true, false, true, false},
 };
 
 constexpr double kDegreeTolerance = 1e-6 + 1e-9;
@@ -131,6 +132,8 @@ public:
         CompareWayPoints();
         if (std::string_view(holds_.extension) == "fit") {
             CompareCourse();
+        } else if (std::string_view(holds_.extension) == "tcx") {
+            CompareTrainingCenter();
         } else {
             CompareRoutes();
             CompareTracks();
@@ -148,12 +151,18 @@ private:
         size_t unmatched = 0;
         for (const gps::Waypoint& from : source_.waypoints) {
             const gps::Waypoint* to = nullptr;
-            for (size_t j = 0; j < written_.waypoints.size() && !to; ++j) {
-                const gps::Waypoint& candidate = written_.waypoints[j];
-                if (used[j] || !SamePlace(from.latitude, from.longitude, candidate.latitude, candidate.longitude)) continue;
-                if (!StandsFor(candidate.name, from.name)) continue;
-                used[j] = true;
-                to = &candidate;
+            // The same name first: a target that puts waypoints in an order of its own
+            // (a course's, along it) may hold "534" at the place of "533" before it.
+            for (bool exactly : {true, false}) {
+                for (size_t j = 0; j < written_.waypoints.size() && !to; ++j) {
+                    const gps::Waypoint& candidate = written_.waypoints[j];
+                    if (used[j] || !SamePlace(from.latitude, from.longitude, candidate.latitude, candidate.longitude)) {
+                        continue;
+                    }
+                    if (exactly ? candidate.name != from.name : !StandsFor(candidate.name, from.name)) continue;
+                    used[j] = true;
+                    to = &candidate;
+                }
             }
             if (!to) {
                 ++unmatched;
@@ -435,6 +444,53 @@ private:
         }
     }
 
+    // A TCX file: the tracks with a time on every point as activities, then the other
+    // tracks and the routes (with the points between their points) as courses.
+    void CompareTrainingCenter() {
+        using Line = std::vector<std::pair<double, double>>;
+        std::vector<Line> timed, courses;
+        for (const gps::Track& track : source_.tracks) {
+            Line line;
+            bool everyTime = true;
+            for (const gps::TrackSegment& segment : track.segments) {
+                for (const gps::TrackPoint& p : segment.points) {
+                    line.emplace_back(p.latitude, p.longitude);
+                    everyTime = everyTime && p.Time();
+                }
+            }
+            if (!line.empty()) (everyTime ? timed : courses).push_back(std::move(line));
+        }
+        for (const gps::Route& route : source_.routes) {
+            Line line;
+            for (const gps::RoutePoint& point : route.points) {
+                line.emplace_back(point.waypoint.latitude, point.waypoint.longitude);
+                for (const gps::LegPoint& leg : point.legPoints) line.emplace_back(leg.latitude, leg.longitude);
+            }
+            if (!line.empty()) courses.push_back(std::move(line));
+        }
+        timed.insert(timed.end(), courses.begin(), courses.end());
+        if (written_.tracks.size() != timed.size()) {
+            findings_.Say("%zu activities and courses arrived of %zu", written_.tracks.size(), timed.size());
+            return;
+        }
+        bool positionsNamed = LossOf(losses_, LossKind::Positions) > 0;
+        for (size_t t = 0; t < timed.size(); ++t) {
+            Line got;
+            for (const gps::TrackSegment& segment : written_.tracks[t].segments) {
+                for (const gps::TrackPoint& p : segment.points) got.emplace_back(p.latitude, p.longitude);
+            }
+            if (got.size() != timed[t].size()) {
+                if (!positionsNamed) findings_.Say("track %zu holds %zu points of %zu", t + 1, got.size(), timed[t].size());
+                continue;
+            }
+            for (size_t i = 0; i < got.size(); ++i) {
+                if (!SamePlace(got[i].first, got[i].second, timed[t][i].first, timed[t][i].second)) {
+                    findings_.Say("track %zu point %zu moved", t + 1, i + 1);
+                }
+            }
+        }
+    }
+
     // ---- map sets and what was dropped ---------------------------------------------
 
     void CompareMapSets() {
@@ -447,7 +503,8 @@ private:
     }
 
     void CompareDropped() {
-        if (std::string_view(holds_.extension) == "fit") return;  // a course is compared as a whole
+        // A course is compared as a whole; what TCX leaves out, its own tests count.
+        if (std::string_view(holds_.extension) == "fit" || std::string_view(holds_.extension) == "tcx") return;
         // Times: a time the target's count cannot reach is named as out of range.
         uint64_t timesNamed = LossOf(losses_, LossKind::Times) + LossOf(losses_, LossKind::TimesOutOfRange);
         if (dropped_.times != timesNamed) {
