@@ -67,3 +67,11 @@ bool ReadTransformFields(const TransformFields& fields, gps::transforms::Options
     options = read;
     return true;
 }
+
+gps::transforms::Options KeptTransforms(const ISettingsStore& settings) {
+    gps::transforms::Options options;
+    std::string badField;
+    std::string error;
+    if (!ReadTransformFields(LoadTransformFields(settings), options, badField, error)) return {};
+    return options;
+}

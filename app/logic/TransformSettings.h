@@ -30,3 +30,7 @@ void StoreTransformFields(const TransformFields& fields, ISettingsStore& setting
 // returns false, with the option's name in badField and the parser's message in error.
 [[nodiscard]] bool ReadTransformFields(const TransformFields& fields, gps::transforms::Options& options,
                                        std::string& badField, std::string& error);
+
+// The transforms the settings keep, as a batch applies them; none when they cannot be
+// read (a value edited by hand into the file).
+gps::transforms::Options KeptTransforms(const ISettingsStore& settings);
