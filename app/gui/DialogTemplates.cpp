@@ -68,9 +68,9 @@ constexpr ControlTemplate kWayfoldDialogControls[] = {
     {kIdcBatchProgress, K::ProgressBar, "", 178, 108, 112, 12, kStyleHidden, kTargetWidth},
     // Shown while a batch runs: ends it after the file under way.
     {kIdcStopBatch, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "停止"), 294, 107, 42, 14, kStyleHidden, kRightOfTarget},
-    {kIdcBatchConvert, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "批次轉檔..."), 174, 135, 110, 22, kStyleDisabled, kTargetWidth},
+    {kIdcBatchConvert, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "批次轉檔..."), 174, 135, 100, 22, kStyleDisabled, kTargetWidth},
     // Converts only the files selected in the list, as the batch converts them all.
-    {kIdcConvertSelected, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "只轉選取檔"), 288, 135, 56, 22, kStyleDisabled,
+    {kIdcConvertSelected, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "只轉選取檔"), 278, 135, 66, 22, kStyleDisabled,
      kRightOfTarget},
     // What the batch will do to the data (the transforms dialog's choices), and the
     // button that opens that dialog.

@@ -98,5 +98,6 @@ void CWayfoldDlg::LogTransformsNotApplied() {
     // The batch engine does not take the transforms yet; until it does, the log says
     // so instead of letting the summary above the button promise them.
     if (transforms_.Empty()) return;
-    log_->appendPlainText(Tr("注意: 批次轉檔尚未套用資料轉換, 檔案將原樣轉出。"));
+    // Through the batch's own sink, so that its lines follow on lines of their own.
+    QtLogSink(log_).AppendLog((Tr("注意: 批次轉檔尚未套用資料轉換, 檔案將原樣轉出。") + QLatin1Char('\n')).toStdString());
 }

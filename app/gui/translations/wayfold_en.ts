@@ -106,7 +106,7 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
     </message>
     <message>
         <source>只轉選取檔</source>
-        <translation>Convert selected</translation>
+        <translation>Selected only</translation>
     </message>
     <message>
         <source>資料轉換...</source>
