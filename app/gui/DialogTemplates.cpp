@@ -68,7 +68,14 @@ constexpr ControlTemplate kWayfoldDialogControls[] = {
     {kIdcBatchProgress, K::ProgressBar, "", 178, 108, 112, 12, kStyleHidden, kTargetWidth},
     // Shown while a batch runs: ends it after the file under way.
     {kIdcStopBatch, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "停止"), 294, 107, 42, 14, kStyleHidden, kRightOfTarget},
-    {kIdcBatchConvert, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "批次轉檔..."), 174, 135, 170, 22, kStyleDisabled, kTargetWidth},
+    {kIdcBatchConvert, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "批次轉檔..."), 174, 135, 100, 22, kStyleDisabled, kTargetWidth},
+    // Converts only the files selected in the list, as the batch converts them all.
+    {kIdcConvertSelected, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "只轉選取檔"), 278, 135, 66, 22, kStyleDisabled,
+     kRightOfTarget},
+    // What the batch will do to the data (the transforms dialog's choices), and the
+    // button that opens that dialog.
+    {kIdcTransformSummary, K::Label, "", 178, 66, 104, 20, kStyleNone, kTargetWidth},
+    {kIdcTransforms, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "資料轉換..."), 286, 66, 50, 14, kStyleNone, kRightOfTarget},
     {kIdcLog, K::MultiLineEdit, "", 174, 161, 170, 106, kStyleReadOnly | kStyleVScroll, {1, 0, 2, 4}},
     // The shown file drawn on a map, beside the list of its items, their statistics
     // and the profile of the picked line.
@@ -91,6 +98,34 @@ constexpr ControlTemplate kCollectGPSControls[] = {
     {kIdcSaveCollection, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "儲存檔案..."), 141, 42, 50, 14, kStyleNone},
 };
 
+// The transforms a batch applies, in the order the stage applies them: each on or off,
+// with its value as wayfold-cli takes it.
+constexpr ControlTemplate kTransformsControls[] = {
+    {kIdcStatic, K::Label, QT_TRANSLATE_NOOP("Dialog", "保留:"), 7, 9, 40, 8, kStyleNone},
+    {kIdcKeepWaypoints, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "航點"), 60, 8, 50, 10, kStyleNone},
+    {kIdcKeepRoutes, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "航線"), 115, 8, 50, 10, kStyleNone},
+    {kIdcKeepTracks, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "航跡"), 170, 8, 50, 10, kStyleNone},
+    {kIdcCropOn, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "只留範圍內 (南,西,北,東)"), 7, 26, 138, 10, kStyleNone},
+    {kIdcCrop, K::Edit, "", 150, 24, 113, 14, kStyleNone},
+    {kIdcPrivacyOn, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "隱私圓 (緯,經,公尺; 以分號分隔)"), 7, 44, 138, 10, kStyleNone},
+    {kIdcPrivacy, K::Edit, "", 150, 42, 113, 14, kStyleNone},
+    {kIdcTimeShiftOn, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "時間位移 (±秒 或 ±時:分[:秒])"), 7, 62, 138, 10, kStyleNone},
+    {kIdcTimeShift, K::Edit, "", 150, 60, 113, 14, kStyleNone},
+    {kIdcSplitOn, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "分割航跡"), 7, 80, 70, 10, kStyleNone},
+    {kIdcSplitRule, K::DropDownList, "", 80, 78, 65, 40, kStyleNone},
+    {kIdcStatic, K::Label, QT_TRANSLATE_NOOP("Dialog", "間隔分鐘:"), 150, 80, 50, 8, kStyleNone},
+    {kIdcSplitMinutes, K::Edit, "", 203, 78, 60, 14, kStyleNone},
+    {kIdcReverse, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "反轉航線與航跡"), 7, 98, 200, 10, kStyleNone},
+    {kIdcSimplifyOn, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "簡化航跡與航線"), 7, 116, 70, 10, kStyleNone},
+    {kIdcSimplifyRule, K::DropDownList, "", 80, 114, 65, 40, kStyleNone},
+    {kIdcSimplifyValue, K::Edit, "", 150, 114, 113, 14, kStyleNone},
+    {kIdcTracksToRoutesOn, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "航跡轉為航線, 每條最多點數"), 7, 134, 138, 10, kStyleNone},
+    {kIdcTracksToRoutes, K::Edit, "", 150, 132, 113, 14, kStyleNone},
+    {kIdcRoutesToTracks, K::CheckBox, QT_TRANSLATE_NOOP("Dialog", "航線轉為航跡"), 7, 152, 200, 10, kStyleNone},
+    {kIdOk, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "確定"), 157, 172, 50, 14, kStyleDefault},
+    {kIdcTransformsCancel, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "取消"), 213, 172, 50, 14, kStyleNone},
+};
+
 }  // namespace
 
 const DialogTemplate kAboutBoxTemplate = {kIddAboutBox, QT_TRANSLATE_NOOP("Dialog", "關於 Wayfold"), 8, 170, 62, kDialogNone, kAboutBoxControls};
@@ -101,6 +136,8 @@ const DialogTemplate kInsideGPSFileTemplate = {kIddInsideGPSFile, QT_TRANSLATE_N
                                                kInsideGPSFileControls};
 const DialogTemplate kCollectGPSTemplate = {kIddCollectGPS, QT_TRANSLATE_NOOP("Dialog", "GPS 資料蒐集"), 8, 198, 225, kDialogNone,
                                             kCollectGPSControls};
+const DialogTemplate kTransformsTemplate = {kIddTransforms, QT_TRANSLATE_NOOP("Dialog", "資料轉換"), 8, 270, 193, kDialogNone,
+                                            kTransformsControls};
 
 // The resources live in a static library, whose initialiser no linker keeps unless
 // something calls it.

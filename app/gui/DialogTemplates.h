@@ -1,4 +1,4 @@
-// The program's resources: the four dialog templates, the About item's text and the icon.
+// The program's resources: the dialog templates, the About item's text and the icon.
 #pragma once
 
 #include <QIcon>
@@ -10,6 +10,7 @@ extern const DialogTemplate kAboutBoxTemplate;        // 100
 extern const DialogTemplate kWayfoldDialogTemplate;   // 102
 extern const DialogTemplate kInsideGPSFileTemplate;   // 129
 extern const DialogTemplate kCollectGPSTemplate;      // 130
+extern const DialogTemplate kTransformsTemplate;      // 131
 
 // String 101: the About item of the main dialog's menu.
 inline constexpr char kAboutMenuText[] = QT_TRANSLATE_NOOP("Dialog", "關於 Wayfold(&A)...");

@@ -9,6 +9,7 @@ constexpr int kIddWayfoldDialog = 102;
 constexpr int kIdrMainFrame = 128;
 constexpr int kIddInsideGPSFile = 129;
 constexpr int kIddCollectGPS = 130;
+constexpr int kIddTransforms = 131;
 
 // Command id of the About item; commands are compared with their low four bits cleared.
 constexpr int kIdmAboutBox = 16;
@@ -54,3 +55,30 @@ constexpr int kIdcCollectRun = 1018;
 constexpr int kIdcCollectCount = 1019;
 constexpr int kIdcSaveCollection = 1020;
 constexpr int kIdcCollectProblems = 1021;
+
+// Main dialog (102): the transforms of a batch and the batch of the selected files.
+constexpr int kIdcTransformSummary = 1040;
+constexpr int kIdcTransforms = 1041;
+constexpr int kIdcConvertSelected = 1042;
+
+// Transforms dialog (131).
+constexpr int kIdcKeepWaypoints = 1001;
+constexpr int kIdcKeepRoutes = 1002;
+constexpr int kIdcKeepTracks = 1003;
+constexpr int kIdcCropOn = 1004;
+constexpr int kIdcCrop = 1005;
+constexpr int kIdcPrivacyOn = 1006;
+constexpr int kIdcPrivacy = 1007;
+constexpr int kIdcTimeShiftOn = 1008;
+constexpr int kIdcTimeShift = 1009;
+constexpr int kIdcSplitOn = 1010;
+constexpr int kIdcSplitRule = 1011;
+constexpr int kIdcSplitMinutes = 1012;
+constexpr int kIdcReverse = 1013;
+constexpr int kIdcSimplifyOn = 1014;
+constexpr int kIdcSimplifyRule = 1015;
+constexpr int kIdcSimplifyValue = 1016;
+constexpr int kIdcTracksToRoutesOn = 1017;
+constexpr int kIdcTracksToRoutes = 1018;
+constexpr int kIdcRoutesToTracks = 1019;
+constexpr int kIdcTransformsCancel = 2;

@@ -276,6 +276,7 @@ CWayfoldDlg::CWayfoldDlg(ISettingsStore& settings, std::unique_ptr<CGPSFileManag
     if (const platform::CodePage* page = platform::FindCodePage(codePage)) manager_->SetCodePage(*page);
 
     BuildMenu();
+    SetUpTransforms();
 
     // The background tiles are kept in the user's cache folder; none until the person
     // names a tile server.
@@ -700,7 +701,8 @@ void CWayfoldDlg::OnBatchConvert() {
     std::string sourceFolder = sourceFolder_->text().toStdString();
     std::string newFolderName = newFolderName_->text().toStdString();
     bool createNewFolder = createNewFolder_->isChecked();
-    std::vector<std::string> names = ListLines(fileList_);
+    std::vector<std::string> names = BatchFileNames();
+    LogTransformsNotApplied();
 
     QtLogSink sink(log_);
     {
@@ -820,6 +822,7 @@ void CWayfoldDlg::changeEvent(QEvent* event) {
     CTemplateDialog::changeEvent(event);
     if (event->type() != QEvent::LanguageChange) return;
     RetranslateMenu();
+    ShowTransformSummary();
     const bool chinese = CurrentLanguage() == UiLanguage::Chinese;
     const std::string stored = settings_.ReadText(kSettingsSection, kKeyLanguage, "");
     languageAuto_->setChecked(stored.empty());

@@ -12,6 +12,7 @@
 #include "app/gui/Language.h"
 #include "app/logic/BatchConvert.h"
 #include "app/logic/Settings.h"
+#include "core/transforms/Transforms.h"
 #include "core/GPSFileManager.h"
 
 class QAction;
@@ -89,6 +90,10 @@ public:
     void OnEditTileSource();    // the menu's map background item
     // Takes the selected files off the list (the Delete key in the list).
     void RemoveSelectedFiles();
+    void OnTransforms();       // button 1041: the transforms dialog
+    void OnConvertSelected();  // button 1042: the batch of the selected files only
+    // What a batch does to the data on its way, as the transforms dialog last kept it.
+    const gps::transforms::Options& Transforms() const { return transforms_; }
 
     // Closing stores the dialog's options; a close asked for during a batch takes
     // effect once, when the batch has ended.
@@ -132,6 +137,14 @@ private:
     // of the shown file's format, the source folder, the window size.
     void StoreOptions();
     void StoreTarget();
+    // The transforms' controls (WayfoldDlgTransforms.cpp): set up once, the summary
+    // shown again on every change of the transforms or of the language.
+    void SetUpTransforms();
+    void ShowTransformSummary();
+    void EnableConvertSelected();
+    // The names a batch converts: every listed file, or only the selected ones.
+    std::vector<std::string> BatchFileNames() const;
+    void LogTransformsNotApplied();
 
     ISettingsStore& settings_;
     std::unique_ptr<CGPSFileManager> manager_;
@@ -183,4 +196,9 @@ private:
     map::MapView* map_;
     MapWorkspace* workspace_;
     map::TileCache* tiles_;
+
+    gps::transforms::Options transforms_;
+    QLabel* transformSummary_ = nullptr;
+    QPushButton* convertSelected_ = nullptr;
+    bool selectedOnly_ = false;  // the batch under way converts the selected files only
 };

@@ -65,7 +65,8 @@ void ExpectBuiltAsTemplate(const CTemplateDialog& dialog) {
         }
         EXPECT_EQ(control->isHidden(), bool(row.style & kStyleHidden)) << row.id;
         EXPECT_EQ(control->isEnabled(), !(row.style & kStyleDisabled)) << row.id;
-        if (auto* label = qobject_cast<QLabel*>(control)) {
+        // The transforms' summary is written by the dialog as it opens.
+        if (auto* label = qobject_cast<QLabel*>(control); label && row.id != kIdcTransformSummary) {
             EXPECT_EQ(label->text().toStdString(), row.text);
         }
         if (auto* button = qobject_cast<QPushButton*>(control)) {
@@ -88,8 +89,9 @@ TEST(DialogTemplateTest, EveryDialogIsBuiltFromItsTemplate) {
     ExpectBuiltAsTemplate(main);
     EXPECT_EQ(main.Template().id, kIddWayfoldDialog);
     // With the read warning under the tracks, the map, and the buttons to stop a batch,
-    // open the outputs' folder and open the menu.
-    EXPECT_EQ(main.Template().controls.size(), 31u);
+    // open the outputs' folder and open the menu; the transforms' summary and button,
+    // and the button converting the selected files.
+    EXPECT_EQ(main.Template().controls.size(), 34u);
     // It starts at its template size and can grow from there, never shrink.
     EXPECT_EQ(main.minimumSize(), main.size());
     EXPECT_GT(main.maximumWidth(), main.width());

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "cli/TransformOptions.h"
+#include "core/transforms/OptionParsing.h"
 
 using gps::transforms::Options;
 

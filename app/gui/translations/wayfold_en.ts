@@ -105,6 +105,14 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
         <translation>Convert all...</translation>
     </message>
     <message>
+        <source>只轉選取檔</source>
+        <translation>Selected only</translation>
+    </message>
+    <message>
+        <source>資料轉換...</source>
+        <translation>Transforms...</translation>
+    </message>
+    <message>
         <source>蒐集關鍵詞:</source>
         <translation>Keyword:</translation>
     </message>
@@ -121,6 +129,62 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
         <translation>Save file...</translation>
     </message>
     <message>
+        <source>保留:</source>
+        <translation>Keep:</translation>
+    </message>
+    <message>
+        <source>航點</source>
+        <translation>Waypoints</translation>
+    </message>
+    <message>
+        <source>航線</source>
+        <translation>Routes</translation>
+    </message>
+    <message>
+        <source>航跡</source>
+        <translation>Tracks</translation>
+    </message>
+    <message>
+        <source>只留範圍內 (南,西,北,東)</source>
+        <translation>Crop to box (S,W,N,E)</translation>
+    </message>
+    <message>
+        <source>隱私圓 (緯,經,公尺; 以分號分隔)</source>
+        <translation>Privacy circles (lat,lon,metres; ...)</translation>
+    </message>
+    <message>
+        <source>時間位移 (±秒 或 ±時:分[:秒])</source>
+        <translation>Time shift (±seconds or ±HH:MM[:SS])</translation>
+    </message>
+    <message>
+        <source>分割航跡</source>
+        <translation>Split tracks</translation>
+    </message>
+    <message>
+        <source>間隔分鐘:</source>
+        <translation>Gap minutes:</translation>
+    </message>
+    <message>
+        <source>反轉航線與航跡</source>
+        <translation>Reverse routes and tracks</translation>
+    </message>
+    <message>
+        <source>簡化航跡與航線</source>
+        <translation>Simplify</translation>
+    </message>
+    <message>
+        <source>航跡轉為航線, 每條最多點數</source>
+        <translation>Tracks to routes, points each</translation>
+    </message>
+    <message>
+        <source>航線轉為航跡</source>
+        <translation>Routes to tracks</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>關於 Wayfold</source>
         <translation>About Wayfold</translation>
     </message>
@@ -131,6 +195,10 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
     <message>
         <source>GPS 資料蒐集</source>
         <translation>GPS Waypoint Collection</translation>
+    </message>
+    <message>
+        <source>資料轉換</source>
+        <translation>Transforms</translation>
     </message>
     <message>
         <source>關於 Wayfold(&amp;A)...</source>
@@ -170,6 +238,32 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
     <message>
         <source>記憶體不足, 無法完成這項工作。</source>
         <translation>There is not enough memory to finish this.</translation>
+    </message>
+    <message>
+        <source>依日期</source>
+        <translation>By day</translation>
+    </message>
+    <message>
+        <source>依時間間隔</source>
+        <translation>By time gap</translation>
+    </message>
+    <message>
+        <source>最多點數</source>
+        <translation>At most points</translation>
+    </message>
+    <message>
+        <source>誤差公尺</source>
+        <translation>Within metres</translation>
+    </message>
+    <message>
+        <source>保留</source>
+        <translation>Keep</translation>
+    </message>
+    <message>
+        <source>「%1」的值不對:
+%2</source>
+        <translation>The value of “%1” is wrong:
+%2</translation>
     </message>
     <message>
         <source>檔案 %1 / %2</source>
@@ -306,6 +400,18 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
     <message>
         <source>位址須以 http:// 或 https:// 開頭, 並含有 {z}、{x} 與 {y}。</source>
         <translation>The address must start with http:// or https:// and hold {z}, {x} and {y}.</translation>
+    </message>
+    <message>
+        <source>資料轉換: 無, 原樣轉檔</source>
+        <translation>Transforms: none, files converted as they are</translation>
+    </message>
+    <message>
+        <source>資料轉換: %1</source>
+        <translation>Transforms: %1</translation>
+    </message>
+    <message>
+        <source>注意: 批次轉檔尚未套用資料轉換, 檔案將原樣轉出。</source>
+        <translation>Note: the batch does not apply the transforms yet; files are converted as they are.</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,4 @@
-#include "cli/TransformOptions.h"
+#include "core/transforms/OptionParsing.h"
 
 #include <array>
 #include <charconv>
