@@ -120,6 +120,17 @@ std::unique_ptr<CGPSFile> CGPSFileManager::CreateNew(int32_t index) const {
     return file;
 }
 
+namespace {
+
+// What a source noted on itself while it was read (what its format holds that the
+// model has no place for) is lost in every conversion from it, beside what the
+// target notes.
+void AddSourceLosses(const std::vector<ConversionLoss>& losses, ConvertOutcome& outcome) {
+    for (const ConversionLoss& loss : losses) AddLoss(outcome.losses, loss.kind, loss.count, loss.subject);
+}
+
+}  // namespace
+
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(const gps::Data& data, int32_t targetIndex,
                                                                 ConvertOutcome& outcome) const {
     return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) { return target.FromModel(data); });
@@ -155,7 +166,9 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTarget(const CGPSFile& source, i
         outcome.outOfMemory = true;
         return nullptr;
     }
-    return BuildTargetFromModel(*data, targetIndex, outcome);
+    std::unique_ptr<CGPSFile> target = BuildTargetFromModel(*data, targetIndex, outcome);
+    AddSourceLosses(source.Losses(), outcome);
+    return target;
 }
 
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTarget(std::unique_ptr<CGPSFile>&& source, int32_t targetIndex,
@@ -166,13 +179,16 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTarget(std::unique_ptr<CGPSFile>
     if (!file || !prototype || !prototype->CanBuildFrom(*file)) return nullptr;
     outcome.step = ConvertStep::Import;
     std::optional<gps::Data> data = TakeModel(*file);
+    std::vector<ConversionLoss> sourceLosses = file->Losses();
     file.reset();
     if (!data) {
         outcome.outOfMemory = true;
         return nullptr;
     }
-    return BuildTargetWith(targetIndex, outcome,
-                           [&](CGPSFile& target) { return target.BuildFromModel(std::move(*data)); });
+    std::unique_ptr<CGPSFile> target = BuildTargetWith(
+        targetIndex, outcome, [&](CGPSFile& target) { return target.BuildFromModel(std::move(*data)); });
+    AddSourceLosses(sourceLosses, outcome);
+    return target;
 }
 
 namespace {
