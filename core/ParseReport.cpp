@@ -54,6 +54,8 @@ constexpr ProblemText kProblemTexts[] = {
     {ProblemKind::OutOfMemory, "not enough memory to read the {record}", "記憶體不足, 無法讀取{record}"},
     {ProblemKind::BadChecksum, "the checksum of the {record} at byte {offset} does not match its bytes",
      "第 {offset} 位元組的{record}檢查碼不符"},
+    {ProblemKind::TooManyEntries, "the archive holds {value} entries, more than a file of this format holds",
+     "壓縮檔含有 {value} 個項目, 超過此格式的檔案所能容納"},
 };
 
 const char* Pick(Language language, const char* english, const char* chinese) {

@@ -37,6 +37,7 @@ enum class ProblemKind {
     TrailingBytes,   // bytes after the last record that belong to none
     OutOfMemory,
     BadChecksum,     // a checksum the file holds that does not match the bytes it covers
+    TooManyEntries,  // an archive of more entries (value) than a file of the format holds
 };
 
 struct ReadProblem {

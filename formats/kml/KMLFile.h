@@ -37,6 +37,10 @@ public:
 
 protected:
     explicit CKMLFile(int32_t formatId);
+    // Notes on this object, as losses, what the document read holds that the model
+    // has no place for (polygons' areas, data of the file's own) and the placemarks
+    // without a place: a conversion from this file names them with its target's.
+    void NoteReadLosses();
     // The title of the inspection tree's top item.
     virtual const char* TreeTitle() const;
     // Lines the tree shows under its top item before the document.
