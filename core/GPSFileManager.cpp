@@ -133,7 +133,12 @@ void AddSourceLosses(const std::vector<ConversionLoss>& losses, ConvertOutcome& 
 
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(const gps::Data& data, int32_t targetIndex,
                                                                 ConvertOutcome& outcome) const {
-    return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) { return target.FromModel(data); });
+    return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
+        bool built = target.FromModel(data);
+        // Extension data the source's reader did not know reaches no target.
+        if (built) target.NoteLoss(LossKind::ExtensionData, data.facts.extensionDataPoints);
+        return built;
+    });
 }
 
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetWith(int32_t targetIndex, ConvertOutcome& outcome,
@@ -185,8 +190,12 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTarget(std::unique_ptr<CGPSFile>
         outcome.outOfMemory = true;
         return nullptr;
     }
-    std::unique_ptr<CGPSFile> target = BuildTargetWith(
-        targetIndex, outcome, [&](CGPSFile& target) { return target.BuildFromModel(std::move(*data)); });
+    uint64_t extensionDataPoints = data->facts.extensionDataPoints;
+    std::unique_ptr<CGPSFile> target = BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
+        bool built = target.BuildFromModel(std::move(*data));
+        if (built) target.NoteLoss(LossKind::ExtensionData, extensionDataPoints);
+        return built;
+    });
     AddSourceLosses(sourceLosses, outcome);
     return target;
 }

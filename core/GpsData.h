@@ -260,6 +260,9 @@ struct FileFacts {
     std::string name;
     std::string description;
     std::optional<Instant> time;
+    // Points whose extension data the reader did not know: no model field holds it,
+    // so every conversion names it as left out.
+    uint64_t extensionDataPoints = 0;
     bool operator==(const FileFacts&) const = default;
 };
 

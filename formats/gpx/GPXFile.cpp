@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/ByteSink.h"
@@ -168,18 +170,112 @@ void AppendLinks(std::string& out, const std::string& indent, const std::vector<
     }
 }
 
-// The lines a waypoint and a route point share, from the start tag to the symbol;
-// indent is that of the start tag, inner that of the children.
+// indent<name>number</name> of a count.
+void AppendCountElement(std::string& out, const char* indent, const char* name, std::optional<uint32_t> value) {
+    if (!value) return;
+    out += indent;
+    out += '<';
+    out += name;
+    out += '>';
+    out += std::to_string(*value);
+    out += "</";
+    out += name;
+    out += '>';
+    out += gpx::kLineEnd;
+}
+
+double Number(std::optional<double> value) { return value ? *value : kGPXNoHeight; }
+
+// The magvar and geoidheight that follow a point's time.
+void AppendFixHead(std::string& out, const char* inner, const gps::FixQuality& fix) {
+    AppendNumberElement(out, inner, "magvar", Number(fix.magneticVariation));
+    AppendNumberElement(out, inner, "geoidheight", Number(fix.geoidHeight));
+}
+
+// The fix fields that follow a point's type, in the schema's order.
+void AppendFixTail(std::string& out, const char* inner, const gps::FixQuality& fix) {
+    if (!fix.fix.empty()) AppendElement(out, inner, "fix", fix.fix);
+    AppendCountElement(out, inner, "sat", fix.satellites);
+    AppendNumberElement(out, inner, "hdop", Number(fix.hdop));
+    AppendNumberElement(out, inner, "vdop", Number(fix.vdop));
+    AppendNumberElement(out, inner, "pdop", Number(fix.pdop));
+    AppendNumberElement(out, inner, "ageofdgpsdata", Number(fix.dgpsAge));
+    AppendCountElement(out, inner, "dgpsid", fix.dgpsStation);
+}
+
+// The lines a waypoint and a route point share, from the start tag to the last fix
+// field; indent is that of the start tag, inner that of the children.
 void AppendPointLines(std::string& out, const CGPXTagWayPoint& point, const char* indentAndTag, const char* inner) {
     GPXTimeText times;
     AppendCoordinates(out, indentAndTag, point.Latitude, point.Longitude);
     AppendElevation(out, inner, point.Height);
     AppendTime(out, inner, point.Time, times);
+    AppendFixHead(out, inner, point.Fix);
     AppendElement(out, inner, "name", point.Name);
     if (!point.Comment.empty()) AppendElement(out, inner, "cmt", point.Comment);
     AppendElement(out, inner, "desc", point.Description);
+    if (!point.Source.empty()) AppendElement(out, inner, "src", point.Source);
     AppendLinks(out, inner, point.Links);
     if (!point.Symbol.empty()) AppendElement(out, inner, "sym", point.Symbol);
+    if (!point.Type.empty()) AppendElement(out, inner, "type", point.Type);
+    AppendFixTail(out, inner, point.Fix);
+}
+
+// A track point's texts and fix, after its time.
+void AppendDetailLines(std::string& out, const char* inner, const gps::TrackPointDetail& detail) {
+    AppendFixHead(out, inner, detail.fixQuality);
+    if (!detail.name.empty()) AppendElement(out, inner, "name", detail.name);
+    if (!detail.comment.empty()) AppendElement(out, inner, "cmt", detail.comment);
+    if (!detail.description.empty()) AppendElement(out, inner, "desc", detail.description);
+    if (!detail.source.empty()) AppendElement(out, inner, "src", detail.source);
+    AppendLinks(out, inner, detail.links);
+    if (!detail.symbolText.empty()) AppendElement(out, inner, "sym", detail.symbolText);
+    if (!detail.type.empty()) AppendElement(out, inner, "type", detail.type);
+    AppendFixTail(out, inner, detail.fixQuality);
+}
+
+}  // namespace
+
+// A cadence as Garmin's TrackPointExtension holds it: whole revolutions per minute,
+// 0 to 254.
+std::optional<uint32_t> GPXWritableCadence(std::optional<double> cadence) {
+    if (!cadence) return std::nullopt;
+    double rounded = std::round(*cadence);
+    if (rounded < 0 || rounded > 254) return std::nullopt;
+    return static_cast<uint32_t>(rounded);
+}
+
+namespace {
+
+// A track point's extensions: Garmin's TrackPointExtension v2 with the values it has
+// a place for, in its schema's order, and the power of PowerExtension v1 beside it.
+void AppendTrackPointExtensions(std::string& out, const gps::TrackPoint& values) {
+    std::optional<uint32_t> cadence = GPXWritableCadence(values.Cadence());
+    bool trackPointExtension = values.Temperature() || values.Depth() || values.HeartRate() || cadence ||
+                               values.Speed() || values.Course();
+    std::optional<uint32_t> power = values.Power();
+    if (!trackPointExtension && !power) return;
+    AppendLine(out, "        <extensions>");
+    if (trackPointExtension) {
+        AppendExtensionStart(out, "          ", "TrackPointExtension", "gpxtpx", kGarminTrackPointV2Namespace);
+        constexpr const char* kInner = "            ";
+        AppendNumberElement(out, kInner, "gpxtpx:atemp", Number(values.Temperature()));
+        AppendNumberElement(out, kInner, "gpxtpx:depth", Number(values.Depth()));
+        AppendCountElement(out, kInner, "gpxtpx:hr", values.HeartRate());
+        AppendCountElement(out, kInner, "gpxtpx:cad", cadence);
+        AppendNumberElement(out, kInner, "gpxtpx:speed", Number(values.Speed()));
+        AppendNumberElement(out, kInner, "gpxtpx:course", Number(values.Course()));
+        AppendLine(out, "          </gpxtpx:TrackPointExtension>");
+    }
+    if (power) {
+        out += "          <gpxpx:PowerInWatts xmlns:gpxpx=\"";
+        out += kGarminPowerNamespace;
+        out += "\">";
+        out += std::to_string(*power);
+        out += "</gpxpx:PowerInWatts>";
+        out += gpx::kLineEnd;
+    }
+    AppendLine(out, "        </extensions>");
 }
 
 // The unknown-height marker of the summaries, for an elevation the file did not give.
@@ -293,12 +389,19 @@ std::span<const GPXTrackPoint> CGPXTagTrack::Segment(uint32_t k) const {
     return AllPoints().subspan(begin, end - begin);
 }
 
-std::pair<float, float> CGPXTagTrack::Extras(uint32_t index) const {
-    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+const GPXPointExtras* CGPXTagTrack::ExtrasOf(uint32_t index) const {
     auto found = std::lower_bound(extras.begin(), extras.end(), index,
                                   [](const GPXPointExtras& e, uint32_t i) { return e.Index < i; });
-    if (found == extras.end() || found->Index != index) return {kNone, kNone};
-    return {found->Depth, found->Temperature};
+    if (found == extras.end() || found->Index != index) return nullptr;
+    return &*found;
+}
+
+std::pair<float, float> CGPXTagTrack::Extras(uint32_t index) const {
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    const GPXPointExtras* found = ExtrasOf(index);
+    if (!found) return {kNone, kNone};
+    auto single = [](std::optional<double> value) { return value ? static_cast<float>(*value) : kNone; };
+    return {single(found->Values.Depth()), single(found->Values.Temperature())};
 }
 
 void CGPXTagTrack::Write(ByteSink& sink) const {
@@ -315,6 +418,7 @@ void CGPXTagTrack::Write(ByteSink& sink) const {
     }
     GPXTimeText times;
     auto extra = extras.begin();
+    auto detail = details.begin();
     for (uint32_t segment = 0; segment < SegmentCount(); ++segment) {
         AppendLine(out, "  <trkseg>");
         uint32_t index = segmentStarts[segment];
@@ -322,15 +426,12 @@ void CGPXTagTrack::Write(ByteSink& sink) const {
             AppendCoordinates(out, "      <trkpt", point.Latitude, point.Longitude);
             AppendElevation(out, "        ", point.Height);
             AppendTime(out, "        ", point.Time, times);
+            while (detail != details.end() && detail->index < index) ++detail;
+            const gps::TrackPointDetail* pointDetail =
+                detail != details.end() && detail->index == index ? &*detail : nullptr;
+            if (pointDetail) AppendDetailLines(out, "        ", *pointDetail);
             while (extra != extras.end() && extra->Index < index) ++extra;
-            if (extra != extras.end() && extra->Index == index) {
-                AppendLine(out, "        <extensions>");
-                AppendExtensionStart(out, "          ", "TrackPointExtension", "gpxtpx", kGarminTrackPointNamespace);
-                AppendNumberElement(out, "            ", "gpxtpx:atemp", extra->Temperature);
-                AppendNumberElement(out, "            ", "gpxtpx:depth", extra->Depth);
-                AppendLine(out, "          </gpxtpx:TrackPointExtension>");
-                AppendLine(out, "        </extensions>");
-            }
+            if (extra != extras.end() && extra->Index == index) AppendTrackPointExtensions(out, extra->Values);
             AppendLine(out, "      </trkpt>");
             ++index;
             if (out.size() >= kPointBatchBytes) {

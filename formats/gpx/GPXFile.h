@@ -16,23 +16,24 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/GPSFile.h"
+#include "core/GpsData.h"
 #include "formats/gpx/GPXTime.h"
 #include "platform/LargeMemory.h"
 
 class ByteSink;
 
-// Bytes of UTF-8 the names, comments and descriptions of waypoints and route points,
-// and the names of tracks and routes, keep when read from a file.
-constexpr size_t kGPXTextLimit = 127;
-// Bytes every other text read from a file keeps (symbol, display mode and colour,
-// creator, the document's time): far more than any program writes, and a bound on
-// what a damaged or hostile file can make us hold.
+// Names, comments, descriptions, sources, types and link texts are kept whole,
+// whatever their length. Bytes every other text read from a file keeps (symbol,
+// display mode and colour, creator, the document's time, a link's address, the fix
+// type): far more than any program writes, and a bound on what a damaged or hostile
+// file can make us hold.
 constexpr size_t kGPXOtherTextLimit = 255;
 
 // The elevation of a point or waypoint whose file gave none (or none that reads as a
@@ -46,6 +47,8 @@ inline constexpr char kXmlSchemaInstanceNamespace[] = "http://www.w3.org/2001/XM
 inline constexpr char kGarminExtensionsNamespace[] = "http://www.garmin.com/xmlschemas/GpxExtensions/v3";
 inline constexpr char kGarminExtensionsSchemaLocation[] = "http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd";
 inline constexpr char kGarminTrackPointNamespace[] = "http://www.garmin.com/xmlschemas/TrackPointExtension/v1";
+inline constexpr char kGarminTrackPointV2Namespace[] = "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
+inline constexpr char kGarminPowerNamespace[] = "http://www.garmin.com/xmlschemas/PowerExtension/v1";
 
 // One track point. A million of them are common, and on the machines we run on every
 // freshly touched megabyte costs milliseconds, so a point is 32 bytes: what is absent
@@ -64,12 +67,13 @@ struct GPXTrackPoint {
 };
 static_assert(sizeof(GPXTrackPoint) == 32);
 
-// The depth and temperature of one track point (Garmin's TrackPointExtension), kept
-// apart from the points so that a track without them costs nothing for them.
+// The extension values of one track point (depth, temperature, heart rate, cadence,
+// power, speed, course, distance), kept apart from the points so that a track
+// without them costs nothing for them. They are held as the model's point holds them
+// (its position unused), so that a value is checked for its range once, on reading.
 struct GPXPointExtras {
-    uint32_t Index;  // of the point in its track's point list
-    float Depth;        // metres, or NaN
-    float Temperature;  // degrees Celsius, or NaN
+    uint32_t Index = 0;  // of the point in its track's point list
+    gps::TrackPoint Values;
 };
 
 // A value a file did not give, for the optional numbers kept as doubles.
@@ -113,6 +117,9 @@ public:
     std::string Description;
     std::vector<gps::Link> Links;  // link href and its text
     std::string Symbol;            // none written when empty
+    std::string Source;            // src
+    std::string Type;              // type
+    gps::FixQuality Fix;           // magvar, geoidheight, fix, sat, hdop... as the file gives them
     // Garmin's WaypointExtension values; NaN where the file gave none.
     double Proximity = kGPXNoHeight;    // metres
     double Depth = kGPXNoHeight;        // metres
@@ -151,6 +158,8 @@ public:
 
     // The depth and temperature of point index of pointList, NaN where it has none.
     std::pair<float, float> Extras(uint32_t index) const;
+    // The extension values of point index of pointList, or null.
+    const GPXPointExtras* ExtrasOf(uint32_t index) const;
 
     std::string Name;
     std::string DisplayColor;  // Garmin's extension value
@@ -159,8 +168,11 @@ public:
     // Index in pointList of the first point of each segment, in order: one entry per
     // trkseg of the file that holds points, ascending.
     std::vector<uint32_t> segmentStarts;
-    // The points that have a depth or a temperature, by ascending index.
+    // The points that have any extension value, by ascending index.
     std::vector<GPXPointExtras> extras;
+    // The texts and fix quality of the points that have any, by ascending index (the
+    // index is of pointList, not of a segment).
+    std::vector<gps::TrackPointDetail> details;
 };
 
 class CGPXTagRoute {
@@ -200,6 +212,10 @@ public:
     std::vector<std::unique_ptr<CGPXTagRoute>> records;
 };
 
+// A cadence as Garmin's TrackPointExtension holds it (whole revolutions per minute,
+// 0 to 254); none for a cadence it cannot hold.
+std::optional<uint32_t> GPXWritableCadence(std::optional<double> cadence);
+
 class CGPXFile : public CGPSFile {
 public:
     CGPXFile();
@@ -229,6 +245,14 @@ public:
     CGPXTrack tracks;
     CGPXRoute routes;
     CGPXHeader header;
+
+    // What reading found beside the records: points whose extensions hold data this
+    // reader does not know (a conversion names it as lost), channel values out of
+    // their range (left out), and elements under a prefix the document never declared
+    // (read all the same).
+    uint64_t unknownExtensionPoints = 0;
+    uint64_t channelValuesOutOfRange = 0;
+    uint64_t undeclaredPrefixes = 0;
 
 private:
     void WriteMetadata(ByteSink& out) const;

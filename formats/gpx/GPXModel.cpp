@@ -34,9 +34,16 @@ gps::Waypoint WaypointFromGPX(const CGPXTagWayPoint& from) {
     to.depth = Value(from.Depth);
     to.temperature = Value(from.Temperature);
     to.proximity = Value(from.Proximity);
-    if (!from.Symbol.empty()) to.symbol = SymbolFromGPXName(from.Symbol);
+    if (!from.Symbol.empty()) {
+        to.symbol = SymbolFromGPXName(from.Symbol);
+        // A symbol Garmin has no number for stays as its text.
+        if (!to.symbol) to.symbolText = from.Symbol;
+    }
     to.display = DisplayFromGPXName(from.DisplayMode);
     to.links = from.Links;
+    to.source = from.Source;
+    to.type = from.Type;
+    to.fixQuality = from.Fix;
     return to;
 }
 
@@ -67,6 +74,8 @@ struct LeftOut {
     uint64_t places = 0;
     uint64_t colours = 0;
     uint64_t heights = 0;
+    uint64_t distances = 0;
+    uint64_t cadences = 0;
 };
 
 // The values a waypoint and a route point share; false for one without a place.
@@ -83,12 +92,21 @@ bool FillPoint(CGPXTagWayPoint& to, const gps::Waypoint& from, LeftOut& losses) 
     to.Links = from.links;
     if (from.symbol) {
         const char* name = GPXSymbolName(*from.symbol);
-        if (!name) {
-            name = GPXSymbolName(18);
-            ++losses.symbols;
+        if (!name && !from.symbolText.empty()) {
+            to.Symbol = from.symbolText;
+        } else {
+            if (!name) {
+                name = GPXSymbolName(18);
+                ++losses.symbols;
+            }
+            to.Symbol = name;
         }
-        to.Symbol = name;
+    } else {
+        to.Symbol = from.symbolText;
     }
+    to.Source = from.source;
+    to.Type = from.type;
+    to.Fix = from.fixQuality;
     to.Proximity = Stored(from.proximity);
     to.Depth = Stored(from.depth);
     to.Temperature = Stored(from.temperature);
@@ -135,24 +153,34 @@ gps::Data CGPXFile::ToModel() const {
         track.colour = ColourFromGPXName(record->DisplayColor);
         track.segments.resize(record->SegmentCount());
         auto extra = record->extras.begin();
+        auto detail = record->details.begin();
         for (uint32_t k = 0; k < record->SegmentCount(); ++k) {
             std::span<const GPXTrackPoint> points = record->Segment(k);
             std::vector<gps::TrackPoint>& to = track.segments[k].points;
             to.reserve(points.size());
             uint32_t index = record->segmentStarts[k];
             for (const GPXTrackPoint& from : points) {
-                gps::TrackPoint& point = to.emplace_back(from.Latitude, from.Longitude);
+                while (extra != record->extras.end() && extra->Index < index) ++extra;
+                bool hasExtras = extra != record->extras.end() && extra->Index == index;
+                // The extension values are held as the model's point holds them.
+                gps::TrackPoint& point = to.emplace_back(hasExtras ? extra->Values : gps::TrackPoint());
+                point.latitude = from.Latitude;
+                point.longitude = from.Longitude;
                 if (from.HasHeight()) point.SetHeight(from.Height);
                 if (from.HasTime()) point.SetTime(gps::Instant{from.Time});
-                while (extra != record->extras.end() && extra->Index < index) ++extra;
-                if (extra != record->extras.end() && extra->Index == index) {
-                    point.SetDepth(Value(extra->Depth));
-                    point.SetTemperature(Value(extra->Temperature));
-                }
                 ++index;
+            }
+            uint32_t first = record->segmentStarts[k];
+            while (detail != record->details.end() && detail->index < first + points.size()) {
+                if (detail->index >= first) {
+                    gps::TrackPointDetail& moved = track.segments[k].details.emplace_back(*detail);
+                    moved.index = detail->index - first;
+                }
+                ++detail;
             }
         }
     }
+    data.facts.extensionDataPoints = unknownExtensionPoints;
     return data;
 }
 
@@ -226,11 +254,18 @@ bool CGPXFile::FromModel(const gps::Data& data) {
         uint32_t index = 0;
         for (const gps::TrackSegment& segment : from.segments) {
             bool started = false;
-            for (const gps::TrackPoint& point : segment.points) {
+            auto detail = segment.details.begin();
+            for (size_t i = 0; i < segment.points.size(); ++i) {
+                const gps::TrackPoint& point = segment.points[i];
                 std::optional<std::pair<double, double>> place = Place(point.latitude, point.longitude);
                 if (!place || index == placed) {
                     ++losses.trackPoints;
                     continue;
+                }
+                while (detail != segment.details.end() && detail->index < i) ++detail;
+                if (detail != segment.details.end() && detail->index == i) {
+                    gps::TrackPointDetail& moved = track->details.emplace_back(*detail);
+                    moved.index = index;
                 }
                 if (!started) {
                     starts.push_back(index);
@@ -242,9 +277,11 @@ bool CGPXFile::FromModel(const gps::Data& data) {
                 to.Height = Stored(point.Height());
                 std::optional<gps::Instant> time = point.Time();
                 to.Time = time ? time->milliseconds : kGPXNoTime;
-                if (point.Depth() || point.Temperature()) {
-                    track->extras.push_back(GPXPointExtras{index, static_cast<float>(Stored(point.Depth())),
-                                                           static_cast<float>(Stored(point.Temperature()))});
+                if (point.Depth() || point.Temperature() || point.HasChannels() || point.Course()) {
+                    track->extras.push_back(GPXPointExtras{index, point});
+                    // Garmin's extensions have no distance, and whole cadences to 254.
+                    if (point.Distance()) ++losses.distances;
+                    if (point.Cadence() && !GPXWritableCadence(point.Cadence())) ++losses.cadences;
                 }
                 ++index;
             }
@@ -262,6 +299,8 @@ bool CGPXFile::FromModel(const gps::Data& data) {
     NoteLoss(LossKind::Places, losses.places);
     NoteLoss(LossKind::Colours, losses.colours);
     NoteLoss(LossKind::Heights, losses.heights);
+    NoteLoss(LossKind::Distances, losses.distances);
+    NoteLoss(LossKind::Cadences, losses.cadences);
     NoteLoss(LossKind::MapSets, data.mapSets.size());
     return true;
 }

@@ -1,15 +1,8 @@
 #include "formats/gpx/GPXReader.h"
 
-#include <libxml/entities.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlerror.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <map>
 #include <new>
 #include <optional>
 #include <span>
@@ -19,19 +12,20 @@
 
 #include "core/TextFields.h"
 #include "formats/gpx/GPXFile.h"
-#include "formats/xml/QuietGenericErrors.h"
 #include "formats/xml/SafeSaxParser.h"
 #include "formats/xml/XmlDateTime.h"
-#include "formats/gpx/GPXText.h"
+#include "formats/xml/XmlText.h"
 
 namespace gpx {
 namespace {
 
-// Bytes handed to the parser at a time. Larger blocks read no faster, and the check
-// for overlong start tags runs once per block.
-constexpr size_t kBlockSize = size_t(64) << 10;
 // Bytes of a number or time text looked at; longer ones are no number or time.
 constexpr size_t kLongestValueText = 128;
+// The most links a point keeps: programs write one or two, and an element of a few
+// bytes must not cost a record of its own without bound.
+constexpr size_t kMostLinks = 16;
+// No limit on the texts people write (names, comments, descriptions...).
+constexpr size_t kWholeText = std::numeric_limits<size_t>::max() - 1;
 
 // What an open element is to the reader.
 enum class Node : uint8_t {
@@ -43,354 +37,224 @@ enum class Node : uint8_t {
     Track,
     Segment,
     TrackPoint,
-    PointExtensions,  // within a waypoint's or route point's extensions
-    TrackExtensions,  // within a track's or a route's extensions
-    TrackPointExtensions,  // within a track point's extensions
-    Link,             // a link of a waypoint or route point
-    Text,             // a text field being collected
-    Elevation,        // the ele of a point being collected
-    PointTime,        // the time of a point being collected
-    Proximity,        // the values of Garmin's point extensions being collected
-    Depth,
-    Temperature,
-    Skipped,          // anything else, and all it holds
+    PointExtensions,       // within a waypoint's or route point's extensions, at any depth
+    TrackPointExtensions,  // within a track point's extensions, at any depth
+    TrackExtensions,       // within a track's or a route's extensions
+    Link,                  // a link of a point
+    Text,                  // a text field being collected
+    Value,                 // a number or time being collected
+    Skipped,               // anything else, and all it holds
 };
 
-// Fields already taken of a record: the first of each counts.
-enum Field : uint32_t {
+// What a number or time being collected is. The first of each in a record counts.
+enum class Value : uint8_t {
+    Elevation,
+    Time,
+    MagVar,
+    GeoidHeight,
+    Satellites,
+    Hdop,
+    Vdop,
+    Pdop,
+    DgpsAge,
+    DgpsId,
+    Proximity,
+    Depth,
+    Temperature,
+    HeartRate,
+    Cadence,
+    Power,
+    Speed,
+    Course,
+    Distance,
+};
+
+// Texts already taken of a record; values take the bits above them.
+enum Field : uint64_t {
     kName = 1u << 0,
     kComment = 1u << 1,
     kDescription = 1u << 2,
     kSymbol = 1u << 3,
     kDisplayMode = 1u << 4,
-    kElevation = 1u << 5,
-    kTime = 1u << 6,
-    kDisplayColor = 1u << 7,
-    kBounds = 1u << 8,
-    kProximity = 1u << 9,
-    kDepth = 1u << 10,
-    kTemperature = 1u << 11,
-    kLinkText = 1u << 12,
+    kSource = 1u << 5,
+    kType = 1u << 6,
+    kFix = 1u << 7,
+    kDisplayColor = 1u << 8,
+    kBounds = 1u << 9,
+    kLinkText = 1u << 10,
+    kTime = 1u << 11,  // of the document head
 };
-
-// The most links a waypoint or route point keeps: programs write one or two, and an
-// element of a few bytes must not cost a record of its own without bound.
-constexpr size_t kMostLinks = 16;
-
-// libxml2 2.12 made the error handed to a structured error handler const.
-template <typename Function>
-struct SecondParameter;
-template <typename Result, typename First, typename Second>
-struct SecondParameter<Result (*)(First, Second)> {
-    using Type = Second;
-};
-using XmlErrorPointer = SecondParameter<xmlStructuredErrorFunc>::Type;
-
-bool Is(const xmlChar* name, const char* literal) {
-    return std::strcmp(reinterpret_cast<const char*>(name), literal) == 0;
-}
-
-std::string_view View(const xmlChar* text, int length) {
-    return std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
-}
-
-// The attributes of a start tag as libxml2 hands them over: five pointers each
-// (local name, prefix, namespace, value begin, value end).
-class Attributes {
-public:
-    Attributes(int count, const xmlChar** attributes) : count_(count), attributes_(attributes) {}
-
-    // The value of the first attribute with this local name, if there is one.
-    bool Find(const char* localName, std::string_view& value) const {
-        for (int i = 0; i < count_; ++i) {
-            const xmlChar** attribute = attributes_ + 5 * i;
-            if (!Is(attribute[0], localName)) continue;
-            value = std::string_view(reinterpret_cast<const char*>(attribute[3]),
-                                     static_cast<size_t>(attribute[4] - attribute[3]));
-            return true;
-        }
-        return false;
-    }
-
-    // A number attribute; value is left alone when the attribute is missing or is
-    // no number.
-    void ReadNumber(const char* localName, double& value) const {
-        std::string_view text;
-        if (!Find(localName, text)) return;
-        if (std::optional<double> number = gpx::ReadNumber(text)) value = *number;
-    }
-
-private:
-    int count_;
-    const xmlChar** attributes_;
-};
+constexpr uint64_t ValueBit(Value value) { return uint64_t(1) << (16 + static_cast<unsigned>(value)); }
 
 // Text kept to limit bytes, cut at a character boundary. libxml2 hands over
 // well-formed UTF-8 only.
-void CutToLimit(std::string& text, size_t limit) { text.resize(Utf8FitLength(text, limit)); }
+void CutToLimit(std::string& text, size_t limit) {
+    if (text.size() > limit) text.resize(Utf8FitLength(text, limit));
+}
 
-// An entity a document declares, handed to the parser as one that stands for the
-// text of its own reference ("&name;"): libxml2 passes the content of such an entity
-// on as text, as it does for the five XML predefines, and so the reference stays as
-// it was written and nothing is expanded.
-struct DeclaredEntity {
-    explicit DeclaredEntity(const std::string& entityName)
-        : name(entityName), reference("&" + entityName + ";") {
-        entity.type = XML_ENTITY_DECL;
-        entity.name = reinterpret_cast<const xmlChar*>(name.c_str());
-        entity.content = reinterpret_cast<xmlChar*>(reference.data());
-        entity.length = static_cast<int>(reference.size());
-        entity.etype = XML_INTERNAL_PREDEFINED_ENTITY;
-    }
-    // The parser hands an entity it finds by name the text of its declaration as
-    // written (orig), which its owner frees.
-    ~DeclaredEntity() {
-        if (entity.orig) xmlFree(entity.orig);
-    }
-    DeclaredEntity(const DeclaredEntity&) = delete;
-    DeclaredEntity& operator=(const DeclaredEntity&) = delete;
+// A coordinate attribute that is a number within its range.
+bool ReadCoordinate(const xml::Attributes& attributes, std::string_view name, double range, double& out) {
+    std::string_view text;
+    if (!attributes.Find(name, text)) return false;
+    std::optional<double> value = xml::ReadWholeNumber(text);
+    if (!value || std::fabs(*value) > range) return false;
+    out = *value;
+    return true;
+}
 
-    std::string name;
-    std::string reference;
-    xmlEntity entity{};
+// A number attribute; value is left alone when the attribute is missing or is no
+// number.
+void ReadNumberAttribute(const xml::Attributes& attributes, std::string_view name, double& value) {
+    std::string_view text;
+    if (!attributes.Find(name, text)) return;
+    if (std::optional<double> number = xml::ReadNumber(text)) value = *number;
+}
+
+// The values of a track point's extensions, by the local names their writers give
+// them (Garmin's TrackPointExtension v1 and v2, PowerExtension, GPX Extensions v3,
+// ClueTrust's gpxdata, the plain names of sports apps).
+struct ChannelName {
+    std::string_view name;
+    Value value;
+};
+constexpr ChannelName kChannelNames[] = {
+    {"hr", Value::HeartRate},        {"heartrate", Value::HeartRate}, {"cad", Value::Cadence},
+    {"cadence", Value::Cadence},     {"power", Value::Power},         {"PowerInWatts", Value::Power},
+    {"speed", Value::Speed},         {"course", Value::Course},       {"distance", Value::Distance},
+    {"atemp", Value::Temperature},   {"wtemp", Value::Temperature},   {"temp", Value::Temperature},
+    {"Temperature", Value::Temperature}, {"depth", Value::Depth},     {"Depth", Value::Depth},
+};
+// Elements that only hold others of a track point's extensions.
+constexpr std::string_view kTrackPointContainers[] = {"TrackPointExtension", "PowerExtension", "Extensions"};
+
+// Where the texts and fix of the point being read go: a waypoint's or route point's
+// own fields, or the detail of a track point.
+struct PointFields {
+    std::string* name = nullptr;
+    std::string* comment = nullptr;
+    std::string* description = nullptr;
+    std::string* source = nullptr;
+    std::string* type = nullptr;
+    std::string* symbol = nullptr;
+    std::vector<gps::Link>* links = nullptr;
+    gps::FixQuality* fix = nullptr;
 };
 
-class DocumentReader {
+class DocumentReader : public xml::SaxHandler {
 public:
-    explicit DocumentReader(CGPXFile& file) : file_(file) {}
+    DocumentReader(xml::SafeSaxParser& parser, CGPXFile& file) : parser_(parser), file_(file) {}
 
-    // The document in pieces: Begin with its first bytes (up to four, which tell the
-    // parser the encoding), FeedBlock with each further chunk while WantsMore, End
-    // with its size; the report tells what came of it.
-    void Begin(std::span<const uint8_t> head);
-    bool WantsMore() const {
-        return context_ && context_->instate != XML_PARSER_EOF && context_->wellFormed;
-    }
-    void FeedBlock(std::span<const uint8_t> block, const std::function<void(uint64_t)>& passedBytes);
-    void End(uint64_t size, ParseReport& report);
+    void StartElement(std::string_view localName, const xml::Attributes& attributes) override;
+    void EndElement() override;
+    void Characters(std::string_view text) override;
+
+    // The parse has ended as ending says, after size bytes: the report tells what
+    // came of it.
+    void End(const xml::ParseEnding& ending, uint64_t size, ParseReport& report);
 
 private:
-    struct ContextDeleter {
-        void operator()(xmlParserCtxtPtr context) const {
-            // Even without a tree, libxml2 keeps the entities a DTD declares in a
-            // document of its own, which the parser's owner frees.
-            if (context->myDoc) xmlFreeDoc(context->myDoc);
-            xmlFreeParserCtxt(context);
-        }
-    };
-
-    static xmlSAXHandler Handler();
-    static void OnStartElement(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
-                               int namespaceCount, const xmlChar** namespaces, int attributeCount,
-                               int defaultedCount, const xmlChar** attributes);
-    static void OnEndElement(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri);
-    static void OnCharacters(void* self, const xmlChar* text, int length);
-    static void OnEntityDeclaration(void* self, const xmlChar* name, int type, const xmlChar* publicId,
-                                    const xmlChar* systemId, xmlChar* content);
-    static xmlEntityPtr OnGetEntity(void* self, const xmlChar* name);
-    static void OnError(void* self, XmlErrorPointer error);
-
-    // Runs a step of reading inside a parser callback: an exception must not cross
-    // libxml2's C frames, so running out of memory stops the parser instead.
-    template <typename Step>
-    static void Guarded(void* self, Step step);
-
-    void StartElement(const xmlChar* localName, const Attributes& attributes);
-    void EndElement();
-    void Characters(std::string_view text);
-    void Stop() { xmlStopParser(context_.get()); }
-
-    Node StartRoot(const xmlChar* localName, const Attributes& attributes);
-    Node StartInHead(const xmlChar* localName, const Attributes& attributes);
-    Node StartInPoint(const xmlChar* localName, const Attributes& attributes);
-    Node StartInPointExtensions(const xmlChar* localName, const Attributes& attributes);
-    Node StartInTrackPointExtensions(const xmlChar* localName);
-    Node StartInRoute(const xmlChar* localName, const Attributes& attributes);
-    Node StartInTrack(const xmlChar* localName);
-    void StartPoint(const Attributes& attributes, CGPXTagWayPoint& point);
-    Node StartText(uint32_t& taken, Field field, std::string& text, size_t limit);
-    Node StartValue(uint32_t& taken, Field field, Node node);
-    void ReadBounds(const Attributes& attributes);
-    void FinishValue(Node node);
-    void FinishTrack();
+    Node StartRoot(std::string_view localName, const xml::Attributes& attributes);
+    Node StartInGpx(std::string_view localName, const xml::Attributes& attributes);
+    Node StartInHead(std::string_view localName, const xml::Attributes& attributes);
+    Node StartInPoint(std::string_view localName, const xml::Attributes& attributes);
+    Node StartInPointExtensions(std::string_view localName, const xml::Attributes& attributes);
+    Node StartInTrackPointExtensions(std::string_view localName);
+    Node StartInRoute(std::string_view localName, const xml::Attributes& attributes);
+    Node StartInTrack(std::string_view localName);
+    void StartPoint(const xml::Attributes& attributes, double& latitude, double& longitude, RecordKind kind);
+    Node StartText(uint64_t& taken, uint64_t field, std::string& text, size_t limit);
+    Node StartValue(Value value);
+    void ReadBounds(const xml::Attributes& attributes);
+    void FinishText();
+    void FinishValue();
+    void FinishChannel(double number);
+    void FinishWayPoint();
+    void FinishRoutePoint();
     void FinishTrackPoint();
+    void FinishTrack();
+    void Refuse();
+    // What is left of the records open when the bytes ended in damage.
+    void KeepWhatIsComplete();
+    bool HasRecords() const {
+        return !file_.wayPoints.records.empty() || !file_.routes.records.empty() || !file_.tracks.records.empty();
+    }
 
+    xml::SafeSaxParser& parser_;
     CGPXFile& file_;
-    std::unique_ptr<xmlParserCtxt, ContextDeleter> context_;
     std::vector<Node> open_;  // the elements open now, innermost last
 
     std::string* text_ = nullptr;  // the text field being collected
     size_t textLimit_ = 0;
+    bool textIsFix_ = false;
     std::string value_;  // the number or time text being collected
+    Value valueKind_ = Value::Elevation;
 
-    CGPXTagWayPoint* wayPoint_ = nullptr;  // the waypoint or route point being read
+    // The point being read: a waypoint or route point (wayPoint_), or a track point
+    // (point_, its extension values and its detail).
+    CGPXTagWayPoint* wayPoint_ = nullptr;
     CGPXTagRoutePoint* routePoint_ = nullptr;  // the same, when it is a route point
-    gps::Link* link_ = nullptr;            // the link being read
+    bool inTrackPoint_ = false;
+    PointFields fields_;
+    gps::Link* link_ = nullptr;  // the link being read
+    uint64_t pointTaken_ = 0;
+    bool pointHasPlace_ = false;  // the point has a lat or lon attribute
+    bool pointRefused_ = false;   // a coordinate, height or time of it is damage
+    bool pointUnknownData_ = false;  // its extensions hold data this reader does not know
+    bool pointHasValues_ = false;    // it has an extension value
+    RecordKind pointKind_ = RecordKind::WayPoint;
+    uint64_t pointOffset_ = 0;
+
     CGPXTagRoute* route_ = nullptr;
     CGPXTagTrack* track_ = nullptr;
+    uint64_t groupTaken_ = 0;  // of the route or track
+    uint64_t groupOffset_ = 0;
     GPXTrackPoint point_{};
     GPXPointExtras pointExtras_{};
+    gps::TrackPointDetail detail_;
     // Whether the segment open now has had a point yet: a segment is counted by its
     // first point, so that empty ones cost nothing.
-    bool pointHasPlace_ = false;  // the waypoint being read has lat or lon
     bool segmentOpen_ = false;
     bool segmentHasPoints_ = false;
-    std::vector<GPXPointExtras> trackExtras_;
-    // The entities the document's DTD declares (harmless ones only: see
-    // OnEntityDeclaration), each standing for its own reference.
-    std::map<std::string, std::unique_ptr<DeclaredEntity>> entities_;
     // The points of the track being read and where its segments begin; the point
     // list is kept from track to track, so that it is grown once, not per track.
     std::vector<GPXTrackPoint> trackPoints_;
     std::vector<uint32_t> segmentStarts_;
+    std::vector<GPXPointExtras> trackExtras_;
+    std::vector<gps::TrackPointDetail> trackDetails_;
 
-    uint32_t headTaken_ = 0;
-    uint32_t groupTaken_ = 0;  // of the route or track
-    uint32_t pointTaken_ = 0;  // of the waypoint, route point or track point
-
+    uint64_t headTaken_ = 0;
     bool rootIsGpx_ = false;
-    bool declaresEntities_ = false;
-    bool outOfMemory_ = false;
-    bool tagTooLong_ = false;
-    bool tooDeep_ = false;
-    bool fatalErrorSeen_ = false;
-    uint64_t fatalErrorOffset_ = 0;
-    uint64_t fed_ = 0;  // bytes given to the parser so far
+    // Points left out for damage in their values: how many, and the first.
+    uint64_t refused_ = 0;
+    ReadProblem firstRefused_;
 };
 
-xmlSAXHandler DocumentReader::Handler() {
-    xmlSAXHandler handler;
-    std::memset(&handler, 0, sizeof handler);
-    // Namespace-aware callbacks; everything left null is ignored, and in particular
-    // no external subset or entity is resolved, since those callbacks are null.
-    handler.initialized = XML_SAX2_MAGIC;
-    handler.startElementNs = OnStartElement;
-    handler.endElementNs = OnEndElement;
-    handler.characters = OnCharacters;
-    handler.ignorableWhitespace = OnCharacters;
-    handler.cdataBlock = OnCharacters;
-    handler.entityDecl = OnEntityDeclaration;
-    handler.getEntity = OnGetEntity;
-    handler.serror = OnError;
-    return handler;
-}
-
-template <typename Step>
-void DocumentReader::Guarded(void* self, Step step) {
-    auto& reader = *static_cast<DocumentReader*>(self);
-    try {
-        step(reader);
-    } catch (const std::exception&) {
-        // std::bad_alloc, or a container refusing to grow that large.
-        reader.outOfMemory_ = true;
-        reader.Stop();
-    }
-}
-
-void DocumentReader::OnStartElement(void* self, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
-                                    const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
-    Guarded(self, [&](DocumentReader& reader) {
-        reader.StartElement(localName, Attributes(attributeCount, attributes));
-    });
-}
-
-void DocumentReader::OnEndElement(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
-    Guarded(self, [](DocumentReader& reader) { reader.EndElement(); });
-}
-
-void DocumentReader::OnCharacters(void* self, const xmlChar* text, int length) {
-    Guarded(self, [&](DocumentReader& reader) { reader.Characters(View(text, length)); });
-}
-
-void DocumentReader::OnEntityDeclaration(void* self, const xmlChar* name, int type, const xmlChar*, const xmlChar*,
-                                         xmlChar* content) {
-    // An internal entity of plain text is harmless: its references are read as the
-    // text of the reference itself, never expanded. Any other (an external entity,
-    // a parameter entity, one whose text holds markup or further references) is
-    // either a mistake or an attempt to make the parser expand or fetch something,
-    // and the document is not read.
-    Guarded(self, [&](DocumentReader& reader) {
-        const char* text = reinterpret_cast<const char*>(content);
-        bool harmless = type == XML_INTERNAL_GENERAL_ENTITY && name && text && !std::strpbrk(text, "&<%");
-        if (!harmless) {
-            reader.declaresEntities_ = true;
-            reader.Stop();
-            return;
-        }
-        std::string key(reinterpret_cast<const char*>(name));
-        // The first declaration of a name is the one that counts, as in XML.
-        if (!reader.entities_.count(key)) reader.entities_.emplace(key, std::make_unique<DeclaredEntity>(key));
-    });
-}
-
-xmlEntityPtr DocumentReader::OnGetEntity(void* self, const xmlChar* name) {
-    auto& reader = *static_cast<DocumentReader*>(self);
-    auto found = reader.entities_.find(reinterpret_cast<const char*>(name));
-    return found == reader.entities_.end() ? nullptr : &found->second->entity;
-}
-
-void DocumentReader::OnError(void* self, XmlErrorPointer error) {
-    auto& reader = *static_cast<DocumentReader*>(self);
-    if (!error) return;
-    if (error->code == XML_ERR_NO_MEMORY) reader.outOfMemory_ = true;
-    if (error->level != XML_ERR_FATAL || reader.fatalErrorSeen_) return;
-    reader.fatalErrorSeen_ = true;
-    long consumed = reader.context_ ? xmlByteConsumed(reader.context_.get()) : -1;
-    reader.fatalErrorOffset_ = consumed > 0 ? static_cast<uint64_t>(consumed) : 0;
-}
-
-void DocumentReader::StartElement(const xmlChar* localName, const Attributes& attributes) {
+void DocumentReader::StartElement(std::string_view localName, const xml::Attributes& attributes) {
     Node node = Node::Skipped;
-    if (open_.size() >= kDeepestElement) {
-        tooDeep_ = true;
-        long consumed = xmlByteConsumed(context_.get());
-        fatalErrorOffset_ = consumed > 0 ? static_cast<uint64_t>(consumed) : 0;
-        Stop();
-        return;
-    }
     if (open_.empty()) {
         node = StartRoot(localName, attributes);
         if (!rootIsGpx_) return;
     } else {
         switch (open_.back()) {
         case Node::Gpx:
-            if (Is(localName, "wpt")) {
-                file_.wayPoints.records.push_back(std::make_unique<CGPXTagWayPoint>());
-                StartPoint(attributes, *file_.wayPoints.records.back());
-                routePoint_ = nullptr;
-                node = Node::WayPoint;
-            } else if (Is(localName, "rte")) {
-                file_.routes.records.push_back(std::make_unique<CGPXTagRoute>());
-                route_ = file_.routes.records.back().get();
-                groupTaken_ = 0;
-                node = Node::Route;
-            } else if (Is(localName, "trk")) {
-                file_.tracks.records.push_back(std::make_unique<CGPXTagTrack>());
-                track_ = file_.tracks.records.back().get();
-                trackPoints_.clear();
-                segmentStarts_.clear();
-                trackExtras_.clear();
-                segmentOpen_ = false;
-                groupTaken_ = 0;
-                node = Node::Track;
-            } else if (Is(localName, "metadata")) {
-                node = Node::Metadata;
-            } else {
-                node = StartInHead(localName, attributes);
-            }
+            node = StartInGpx(localName, attributes);
             break;
         case Node::Metadata:
             node = StartInHead(localName, attributes);
             break;
         case Node::WayPoint:
         case Node::RoutePoint:
+        case Node::TrackPoint:
             node = StartInPoint(localName, attributes);
             break;
         case Node::PointExtensions:
             node = StartInPointExtensions(localName, attributes);
             break;
+        case Node::TrackPointExtensions:
+            node = StartInTrackPointExtensions(localName);
+            break;
         case Node::Link:
-            if (Is(localName, "text")) node = StartText(pointTaken_, kLinkText, link_->text, kGPXTextLimit);
+            if (localName == "text") node = StartText(pointTaken_, kLinkText, link_->text, kWholeText);
             break;
         case Node::Route:
             node = StartInRoute(localName, attributes);
@@ -399,7 +263,7 @@ void DocumentReader::StartElement(const xmlChar* localName, const Attributes& at
             node = StartInTrack(localName);
             break;
         case Node::TrackExtensions:
-            if (Is(localName, "DisplayColor")) {
+            if (localName == "DisplayColor") {
                 std::string& color = route_ ? route_->DisplayColor : track_->DisplayColor;
                 node = StartText(groupTaken_, kDisplayColor, color, kGPXOtherTextLimit);
             } else {
@@ -407,26 +271,17 @@ void DocumentReader::StartElement(const xmlChar* localName, const Attributes& at
             }
             break;
         case Node::Segment:
-            if (Is(localName, "trkpt")) {
+            if (localName == "trkpt") {
                 point_ = GPXTrackPoint{0, 0, kGPXNoHeight, kGPXNoTime};
-                pointExtras_ = GPXPointExtras{0, NAN, NAN};
-                attributes.ReadNumber("lat", point_.Latitude);
-                attributes.ReadNumber("lon", point_.Longitude);
-                pointTaken_ = 0;
+                pointExtras_ = GPXPointExtras{};
+                detail_ = gps::TrackPointDetail{};
+                fields_ = PointFields{&detail_.name,       &detail_.comment, &detail_.description,
+                                      &detail_.source,     &detail_.type,    &detail_.symbolText,
+                                      &detail_.links,      &detail_.fixQuality};
+                inTrackPoint_ = true;
+                StartPoint(attributes, point_.Latitude, point_.Longitude, RecordKind::TrackPoint);
                 node = Node::TrackPoint;
             }
-            break;
-        case Node::TrackPoint:
-            if (Is(localName, "ele")) {
-                node = StartValue(pointTaken_, kElevation, Node::Elevation);
-            } else if (Is(localName, "time")) {
-                node = StartValue(pointTaken_, kTime, Node::PointTime);
-            } else if (Is(localName, "extensions")) {
-                node = Node::TrackPointExtensions;
-            }
-            break;
-        case Node::TrackPointExtensions:
-            node = StartInTrackPointExtensions(localName);
             break;
         default:
             break;
@@ -435,9 +290,9 @@ void DocumentReader::StartElement(const xmlChar* localName, const Attributes& at
     open_.push_back(node);
 }
 
-Node DocumentReader::StartRoot(const xmlChar* localName, const Attributes& attributes) {
-    if (!Is(localName, "gpx")) {
-        Stop();
+Node DocumentReader::StartRoot(std::string_view localName, const xml::Attributes& attributes) {
+    if (localName != "gpx") {
+        parser_.Stop();
         return Node::Skipped;
     }
     rootIsGpx_ = true;
@@ -449,111 +304,182 @@ Node DocumentReader::StartRoot(const xmlChar* localName, const Attributes& attri
     return Node::Gpx;
 }
 
+Node DocumentReader::StartInGpx(std::string_view localName, const xml::Attributes& attributes) {
+    if (localName == "wpt") {
+        auto& records = file_.wayPoints.records;
+        records.push_back(std::make_unique<CGPXTagWayPoint>());
+        wayPoint_ = records.back().get();
+        routePoint_ = nullptr;
+        StartPoint(attributes, wayPoint_->Latitude, wayPoint_->Longitude, RecordKind::WayPoint);
+        return Node::WayPoint;
+    }
+    if (localName == "rte") {
+        file_.routes.records.push_back(std::make_unique<CGPXTagRoute>());
+        route_ = file_.routes.records.back().get();
+        groupTaken_ = 0;
+        groupOffset_ = parser_.BytesConsumed();
+        return Node::Route;
+    }
+    if (localName == "trk") {
+        file_.tracks.records.push_back(std::make_unique<CGPXTagTrack>());
+        track_ = file_.tracks.records.back().get();
+        trackPoints_.clear();
+        segmentStarts_.clear();
+        trackExtras_.clear();
+        trackDetails_.clear();
+        segmentOpen_ = false;
+        groupTaken_ = 0;
+        groupOffset_ = parser_.BytesConsumed();
+        return Node::Track;
+    }
+    if (localName == "metadata") return Node::Metadata;
+    return StartInHead(localName, attributes);
+}
+
 // The children of gpx and metadata that the header takes; GPX 1.0 has no metadata
 // and puts name, desc, time and bounds straight under gpx.
-Node DocumentReader::StartInHead(const xmlChar* localName, const Attributes& attributes) {
-    if (Is(localName, "time")) return StartText(headTaken_, kTime, file_.header.Time, kGPXOtherTextLimit);
-    if (Is(localName, "name")) return StartText(headTaken_, kName, file_.header.Name, kGPXTextLimit);
-    if (Is(localName, "desc")) return StartText(headTaken_, kDescription, file_.header.Description, kGPXTextLimit);
-    if (Is(localName, "bounds")) ReadBounds(attributes);
+Node DocumentReader::StartInHead(std::string_view localName, const xml::Attributes& attributes) {
+    if (localName == "time") return StartText(headTaken_, kTime, file_.header.Time, kGPXOtherTextLimit);
+    if (localName == "name") return StartText(headTaken_, kName, file_.header.Name, kWholeText);
+    if (localName == "desc") return StartText(headTaken_, kDescription, file_.header.Description, kWholeText);
+    if (localName == "bounds") ReadBounds(attributes);
     return Node::Skipped;
 }
 
-void DocumentReader::ReadBounds(const Attributes& attributes) {
+void DocumentReader::ReadBounds(const xml::Attributes& attributes) {
     if (headTaken_ & kBounds) return;
     headTaken_ |= kBounds;
-    attributes.ReadNumber("maxlat", file_.header.MaxLat);
-    attributes.ReadNumber("maxlon", file_.header.MaxLon);
-    attributes.ReadNumber("minlat", file_.header.MinLat);
-    attributes.ReadNumber("minlon", file_.header.MinLon);
+    ReadNumberAttribute(attributes, "maxlat", file_.header.MaxLat);
+    ReadNumberAttribute(attributes, "maxlon", file_.header.MaxLon);
+    ReadNumberAttribute(attributes, "minlat", file_.header.MinLat);
+    ReadNumberAttribute(attributes, "minlon", file_.header.MinLon);
 }
 
-void DocumentReader::StartPoint(const Attributes& attributes, CGPXTagWayPoint& point) {
-    wayPoint_ = &point;
+void DocumentReader::StartPoint(const xml::Attributes& attributes, double& latitude, double& longitude,
+                                RecordKind kind) {
+    if (kind != RecordKind::TrackPoint) {
+        CGPXTagWayPoint& point = *wayPoint_;
+        fields_ = PointFields{&point.Name,   &point.Comment, &point.Description, &point.Source,
+                              &point.Type,   &point.Symbol,  &point.Links,       &point.Fix};
+        inTrackPoint_ = false;
+    }
     link_ = nullptr;
+    pointTaken_ = 0;
+    pointKind_ = kind;
+    pointOffset_ = parser_.BytesConsumed();
+    pointUnknownData_ = false;
+    pointHasValues_ = false;
     std::string_view unused;
     pointHasPlace_ = attributes.Find("lat", unused) || attributes.Find("lon", unused);
-    pointTaken_ = 0;
-    attributes.ReadNumber("lat", point.Latitude);
-    attributes.ReadNumber("lon", point.Longitude);
+    bool placed = ReadCoordinate(attributes, "lat", 90, latitude);
+    placed = ReadCoordinate(attributes, "lon", 180, longitude) && placed;
+    // A point is nothing without a place (a waypoint or route point that holds
+    // nothing at all, <wpt/>, is none and is not counted: EndElement decides).
+    pointRefused_ = !placed;
 }
 
-Node DocumentReader::StartInPoint(const xmlChar* localName, const Attributes& attributes) {
-    CGPXTagWayPoint& point = *wayPoint_;
-    if (Is(localName, "link")) {
+Node DocumentReader::StartInPoint(std::string_view localName, const xml::Attributes& attributes) {
+    if (localName == "ele") return StartValue(Value::Elevation);
+    if (localName == "time") return StartValue(Value::Time);
+    if (localName == "name") return StartText(pointTaken_, kName, *fields_.name, kWholeText);
+    if (localName == "cmt") return StartText(pointTaken_, kComment, *fields_.comment, kWholeText);
+    if (localName == "desc") return StartText(pointTaken_, kDescription, *fields_.description, kWholeText);
+    if (localName == "src") return StartText(pointTaken_, kSource, *fields_.source, kWholeText);
+    if (localName == "type") return StartText(pointTaken_, kType, *fields_.type, kWholeText);
+    if (localName == "sym") return StartText(pointTaken_, kSymbol, *fields_.symbol, kGPXOtherTextLimit);
+    if (localName == "fix") {
+        Node node = StartText(pointTaken_, kFix, fields_.fix->fix, kGPXOtherTextLimit);
+        textIsFix_ = node == Node::Text;
+        return node;
+    }
+    if (localName == "link") {
         std::string_view href;
-        if (point.Links.size() >= kMostLinks || !attributes.Find("href", href)) return Node::Skipped;
-        point.Links.push_back(gps::Link{xml::AttributeText(href, kGPXOtherTextLimit + 1), {}});
-        link_ = &point.Links.back();
+        if (fields_.links->size() >= kMostLinks || !attributes.Find("href", href)) return Node::Skipped;
+        fields_.links->push_back(gps::Link{xml::AttributeText(href, kGPXOtherTextLimit + 1), {}});
+        link_ = &fields_.links->back();
         CutToLimit(link_->url, kGPXOtherTextLimit);
-        pointTaken_ &= ~kLinkText;
+        pointTaken_ &= ~uint64_t(kLinkText);
         return Node::Link;
     }
-    if (Is(localName, "ele")) return StartValue(pointTaken_, kElevation, Node::Elevation);
-    if (Is(localName, "time")) return StartValue(pointTaken_, kTime, Node::PointTime);
-    if (Is(localName, "name")) return StartText(pointTaken_, kName, point.Name, kGPXTextLimit);
-    if (Is(localName, "cmt")) return StartText(pointTaken_, kComment, point.Comment, kGPXTextLimit);
-    if (Is(localName, "desc")) return StartText(pointTaken_, kDescription, point.Description, kGPXTextLimit);
-    if (Is(localName, "sym")) return StartText(pointTaken_, kSymbol, point.Symbol, kGPXOtherTextLimit);
-    if (Is(localName, "extensions")) return Node::PointExtensions;
+    if (localName == "magvar") return StartValue(Value::MagVar);
+    if (localName == "geoidheight") return StartValue(Value::GeoidHeight);
+    if (localName == "sat") return StartValue(Value::Satellites);
+    if (localName == "hdop") return StartValue(Value::Hdop);
+    if (localName == "vdop") return StartValue(Value::Vdop);
+    if (localName == "pdop") return StartValue(Value::Pdop);
+    if (localName == "ageofdgpsdata") return StartValue(Value::DgpsAge);
+    if (localName == "dgpsid") return StartValue(Value::DgpsId);
+    if (localName == "extensions") return inTrackPoint_ ? Node::TrackPointExtensions : Node::PointExtensions;
+    if (inTrackPoint_) {
+        // GPX 1.0 gives a track point its speed and course of its own.
+        if (localName == "speed") return StartValue(Value::Speed);
+        if (localName == "course") return StartValue(Value::Course);
+    }
     return Node::Skipped;
 }
 
 // Garmin's waypoint extensions (GPX Extensions v3, WaypointExtension v1) and, for a
 // route point, BaseCamp's shaping points: each rpt of the RoutePointExtension is a
 // point of the leg to the next route point.
-Node DocumentReader::StartInPointExtensions(const xmlChar* localName, const Attributes& attributes) {
+Node DocumentReader::StartInPointExtensions(std::string_view localName, const xml::Attributes& attributes) {
     CGPXTagWayPoint& point = *wayPoint_;
-    if (Is(localName, "DisplayMode")) return StartText(pointTaken_, kDisplayMode, point.DisplayMode, kGPXOtherTextLimit);
-    if (Is(localName, "Proximity")) return StartValue(pointTaken_, kProximity, Node::Proximity);
-    if (Is(localName, "Depth")) return StartValue(pointTaken_, kDepth, Node::Depth);
-    if (Is(localName, "Temperature")) return StartValue(pointTaken_, kTemperature, Node::Temperature);
-    if (Is(localName, "rpt") && routePoint_) {
+    if (localName == "DisplayMode") {
+        return StartText(pointTaken_, kDisplayMode, point.DisplayMode, kGPXOtherTextLimit);
+    }
+    if (localName == "Proximity") return StartValue(Value::Proximity);
+    if (localName == "Depth") return StartValue(Value::Depth);
+    if (localName == "Temperature") return StartValue(Value::Temperature);
+    if (localName == "WaypointExtension" || localName == "RoutePointExtension") return Node::PointExtensions;
+    if (localName == "rpt" && routePoint_) {
         std::string_view unused;
         if (attributes.Find("lat", unused) || attributes.Find("lon", unused)) {
             gps::LegPoint& leg = routePoint_->LegPoints.emplace_back();
-            attributes.ReadNumber("lat", leg.latitude);
-            attributes.ReadNumber("lon", leg.longitude);
+            ReadNumberAttribute(attributes, "lat", leg.latitude);
+            ReadNumberAttribute(attributes, "lon", leg.longitude);
         }
+        return Node::PointExtensions;
     }
-    return Node::PointExtensions;
-}
-
-// Garmin's TrackPointExtension (v1 and v2: atemp, wtemp, depth) and the older
-// TrackPointExtension of GPX Extensions v3 (Temperature, Depth).
-Node DocumentReader::StartInTrackPointExtensions(const xmlChar* localName) {
-    if (Is(localName, "depth") || Is(localName, "Depth")) return StartValue(pointTaken_, kDepth, Node::Depth);
-    if (Is(localName, "atemp") || Is(localName, "wtemp") || Is(localName, "Temperature")) {
-        return StartValue(pointTaken_, kTemperature, Node::Temperature);
-    }
-    return Node::TrackPointExtensions;
-}
-
-Node DocumentReader::StartInRoute(const xmlChar* localName, const Attributes& attributes) {
-    if (Is(localName, "rtept")) {
-        route_->points.emplace_back();
-        routePoint_ = &route_->points.back();
-        StartPoint(attributes, *routePoint_);
-        return Node::RoutePoint;
-    }
-    if (Is(localName, "name")) return StartText(groupTaken_, kName, route_->Name, kGPXTextLimit);
-    if (Is(localName, "desc")) return StartText(groupTaken_, kDescription, route_->Description, kGPXTextLimit);
-    if (Is(localName, "extensions")) return Node::TrackExtensions;
+    pointUnknownData_ = true;
     return Node::Skipped;
 }
 
-Node DocumentReader::StartInTrack(const xmlChar* localName) {
-    if (Is(localName, "trkseg")) {
+Node DocumentReader::StartInTrackPointExtensions(std::string_view localName) {
+    for (const ChannelName& channel : kChannelNames) {
+        if (channel.name == localName) return StartValue(channel.value);
+    }
+    for (std::string_view container : kTrackPointContainers) {
+        if (container == localName) return Node::TrackPointExtensions;
+    }
+    pointUnknownData_ = true;
+    return Node::Skipped;
+}
+
+Node DocumentReader::StartInRoute(std::string_view localName, const xml::Attributes& attributes) {
+    if (localName == "rtept") {
+        route_->points.emplace_back();
+        routePoint_ = &route_->points.back();
+        wayPoint_ = routePoint_;
+        StartPoint(attributes, wayPoint_->Latitude, wayPoint_->Longitude, RecordKind::RoutePoint);
+        return Node::RoutePoint;
+    }
+    if (localName == "name") return StartText(groupTaken_, kName, route_->Name, kWholeText);
+    if (localName == "desc") return StartText(groupTaken_, kDescription, route_->Description, kWholeText);
+    if (localName == "extensions") return Node::TrackExtensions;
+    return Node::Skipped;
+}
+
+Node DocumentReader::StartInTrack(std::string_view localName) {
+    if (localName == "trkseg") {
         segmentOpen_ = true;
         segmentHasPoints_ = false;
         return Node::Segment;
     }
-    if (Is(localName, "name")) return StartText(groupTaken_, kName, track_->Name, kGPXTextLimit);
-    if (Is(localName, "extensions")) return Node::TrackExtensions;
+    if (localName == "name") return StartText(groupTaken_, kName, track_->Name, kWholeText);
+    if (localName == "extensions") return Node::TrackExtensions;
     return Node::Skipped;
 }
 
-Node DocumentReader::StartText(uint32_t& taken, Field field, std::string& text, size_t limit) {
+Node DocumentReader::StartText(uint64_t& taken, uint64_t field, std::string& text, size_t limit) {
     if (taken & field) return Node::Skipped;
     taken |= field;
     text_ = &text;
@@ -562,33 +488,23 @@ Node DocumentReader::StartText(uint32_t& taken, Field field, std::string& text, 
     return Node::Text;
 }
 
-Node DocumentReader::StartValue(uint32_t& taken, Field field, Node node) {
-    if (taken & field) return Node::Skipped;
-    taken |= field;
+Node DocumentReader::StartValue(Value value) {
+    if (pointTaken_ & ValueBit(value)) return Node::Skipped;
+    pointTaken_ |= ValueBit(value);
     value_.clear();
-    return node;
+    valueKind_ = value;
+    return Node::Value;
 }
 
 void DocumentReader::Characters(std::string_view text) {
     if (open_.empty()) return;
-    switch (open_.back()) {
-    case Node::Text: {
+    if (open_.back() == Node::Text) {
         // One byte past the limit tells whether the cut splits a character.
         size_t room = textLimit_ + 1 - std::min(text_->size(), textLimit_ + 1);
         text_->append(text.substr(0, room));
-        break;
-    }
-    case Node::Elevation:
-    case Node::PointTime:
-    case Node::Proximity:
-    case Node::Depth:
-    case Node::Temperature: {
+    } else if (open_.back() == Node::Value) {
         size_t room = kLongestValueText + 1 - std::min(value_.size(), kLongestValueText + 1);
         value_.append(text.substr(0, room));
-        break;
-    }
-    default:
-        break;
     }
 }
 
@@ -598,15 +514,10 @@ void DocumentReader::EndElement() {
     open_.pop_back();
     switch (node) {
     case Node::Text:
-        CutToLimit(*text_, textLimit_);
-        text_ = nullptr;
+        FinishText();
         break;
-    case Node::Elevation:
-    case Node::PointTime:
-    case Node::Proximity:
-    case Node::Depth:
-    case Node::Temperature:
-        FinishValue(node);
+    case Node::Value:
+        FinishValue();
         break;
     case Node::TrackPoint:
         FinishTrackPoint();
@@ -618,17 +529,10 @@ void DocumentReader::EndElement() {
         link_ = nullptr;
         break;
     case Node::WayPoint:
-        // A wpt that holds nothing (<wpt/>) is none.
-        if (!pointHasPlace_ && pointTaken_ == 0 && wayPoint_->Links.empty()) file_.wayPoints.records.pop_back();
-        wayPoint_ = nullptr;
+        FinishWayPoint();
         break;
     case Node::RoutePoint:
-        // An rtept that holds nothing (<rtept/>) is none either.
-        if (!pointHasPlace_ && pointTaken_ == 0 && routePoint_->Links.empty() && routePoint_->LegPoints.empty()) {
-            route_->points.pop_back();
-        }
-        wayPoint_ = nullptr;
-        routePoint_ = nullptr;
+        FinishRoutePoint();
         break;
     case Node::Route:
         // A route that holds nothing (<rte/>) is none.
@@ -646,35 +550,91 @@ void DocumentReader::EndElement() {
     }
 }
 
-// An elevation that is not a finite number, or a time that is not a time, counts as
-// absent: a later import must not take it for a value.
-void DocumentReader::FinishValue(Node node) {
-    bool inTrackPoint = track_ != nullptr;
+void DocumentReader::FinishText() {
+    CutToLimit(*text_, textLimit_);
+    // A fix of a kind GPX does not have is none.
+    if (textIsFix_) {
+        textIsFix_ = false;
+        std::string& fix = fields_.fix->fix;
+        if (fix != "none" && fix != "2d" && fix != "3d" && fix != "dgps" && fix != "pps") fix.clear();
+    }
+    text_ = nullptr;
+}
+
+// A height or time that is text but no number or no time is damage: the point is
+// left out rather than given a value the file does not hold. Any other value that is
+// no number, or lies outside its range, is absent.
+void DocumentReader::FinishValue() {
     bool tooLong = value_.size() > kLongestValueText;
-    if (node == Node::PointTime) {
+    bool blank = !tooLong && xml::IsBlank(value_);
+    if (valueKind_ == Value::Time) {
+        if (blank) return;
         std::optional<int64_t> time = tooLong ? std::nullopt : xml::ParseDateTime(value_);
-        (inTrackPoint ? point_.Time : wayPoint_->Time) = time ? *time : kGPXNoTime;
+        if (!time) {
+            pointRefused_ = true;
+            return;
+        }
+        (inTrackPoint_ ? point_.Time : wayPoint_->Time) = *time;
         return;
     }
-    std::optional<double> number = tooLong ? std::nullopt : ReadNumber(value_);
-    double value = number && std::isfinite(*number) ? *number : kGPXNoHeight;
-    switch (node) {
-    case Node::Elevation:
-        (inTrackPoint ? point_.Height : wayPoint_->Height) = value;
+    std::optional<double> number = tooLong ? std::nullopt : xml::ReadWholeNumber(value_);
+    if (valueKind_ == Value::Elevation) {
+        if (blank) return;
+        if (!number) {
+            pointRefused_ = true;
+            return;
+        }
+        (inTrackPoint_ ? point_.Height : wayPoint_->Height) = *number;
+        return;
+    }
+    if (valueKind_ >= Value::HeartRate) {
+        FinishChannel(number ? *number : std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    if (!number) return;
+    double value = *number;
+    gps::FixQuality& fix = *fields_.fix;
+    bool whole = value >= 0 && value == std::floor(value);
+    switch (valueKind_) {
+    case Value::MagVar:
+        if (value >= 0 && value <= 360) fix.magneticVariation = value;
         break;
-    case Node::Proximity:
-        wayPoint_->Proximity = value;
+    case Value::GeoidHeight:
+        fix.geoidHeight = value;
         break;
-    case Node::Depth:
-        if (inTrackPoint) {
-            pointExtras_.Depth = static_cast<float>(value);
+    case Value::Satellites:
+        if (whole && value <= 1000) fix.satellites = static_cast<uint32_t>(value);
+        break;
+    case Value::Hdop:
+        if (value >= 0) fix.hdop = value;
+        break;
+    case Value::Vdop:
+        if (value >= 0) fix.vdop = value;
+        break;
+    case Value::Pdop:
+        if (value >= 0) fix.pdop = value;
+        break;
+    case Value::DgpsAge:
+        if (value >= 0) fix.dgpsAge = value;
+        break;
+    case Value::DgpsId:
+        if (whole && value <= 1023) fix.dgpsStation = static_cast<uint32_t>(value);
+        break;
+    case Value::Proximity:
+        if (!inTrackPoint_) wayPoint_->Proximity = value;
+        break;
+    case Value::Depth:
+        if (inTrackPoint_) {
+            pointExtras_.Values.SetDepth(value);
+            pointHasValues_ = true;
         } else {
             wayPoint_->Depth = value;
         }
         break;
-    case Node::Temperature:
-        if (inTrackPoint) {
-            pointExtras_.Temperature = static_cast<float>(value);
+    case Value::Temperature:
+        if (inTrackPoint_) {
+            pointExtras_.Values.SetTemperature(value);
+            pointHasValues_ = true;
         } else {
             wayPoint_->Temperature = value;
         }
@@ -684,16 +644,94 @@ void DocumentReader::FinishValue(Node node) {
     }
 }
 
+// A channel value of a track point; one that is no number or outside what the
+// channel holds is left out and counted.
+void DocumentReader::FinishChannel(double number) {
+    if (!inTrackPoint_) return;
+    gps::TrackPoint& values = pointExtras_.Values;
+    bool taken = false;
+    switch (valueKind_) {
+    case Value::HeartRate:
+        taken = values.SetHeartRate(number);
+        break;
+    case Value::Cadence:
+        taken = values.SetCadence(number);
+        break;
+    case Value::Power:
+        taken = values.SetPower(number);
+        break;
+    case Value::Speed:
+        taken = values.SetSpeed(number);
+        break;
+    case Value::Course:
+        taken = values.SetCourse(number);
+        break;
+    case Value::Distance:
+        taken = values.SetDistance(number);
+        break;
+    default:
+        break;
+    }
+    if (taken) {
+        pointHasValues_ = true;
+    } else {
+        ++file_.channelValuesOutOfRange;
+    }
+}
+
+void DocumentReader::Refuse() {
+    if (refused_++ == 0) firstRefused_ = ReadProblem{ProblemKind::BadValue, pointKind_, pointOffset_, 0};
+}
+
+void DocumentReader::FinishWayPoint() {
+    CGPXTagWayPoint& point = *wayPoint_;
+    // A wpt that holds nothing (<wpt/>) is none.
+    bool empty = !pointHasPlace_ && pointTaken_ == 0 && point.Links.empty();
+    if (empty || pointRefused_) {
+        if (!empty) Refuse();
+        file_.wayPoints.records.pop_back();
+    } else if (pointUnknownData_) {
+        ++file_.unknownExtensionPoints;
+    }
+    wayPoint_ = nullptr;
+}
+
+void DocumentReader::FinishRoutePoint() {
+    // An rtept that holds nothing (<rtept/>) is none either.
+    bool empty = !pointHasPlace_ && pointTaken_ == 0 && routePoint_->Links.empty() && routePoint_->LegPoints.empty();
+    if (empty || pointRefused_) {
+        if (!empty) Refuse();
+        route_->points.pop_back();
+    } else if (pointUnknownData_) {
+        ++file_.unknownExtensionPoints;
+    }
+    wayPoint_ = nullptr;
+    routePoint_ = nullptr;
+}
+
 void DocumentReader::FinishTrackPoint() {
+    inTrackPoint_ = false;
+    if (pointRefused_) {
+        Refuse();
+        return;
+    }
+    if (pointUnknownData_) ++file_.unknownExtensionPoints;
     // A track's points are counted in 32 bits; no file we can read holds more.
     if (trackPoints_.size() >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    auto index = static_cast<uint32_t>(trackPoints_.size());
     if (segmentOpen_ && !segmentHasPoints_) {
-        segmentStarts_.push_back(static_cast<uint32_t>(trackPoints_.size()));
+        segmentStarts_.push_back(index);
         segmentHasPoints_ = true;
     }
-    if (!std::isnan(pointExtras_.Depth) || !std::isnan(pointExtras_.Temperature)) {
-        pointExtras_.Index = static_cast<uint32_t>(trackPoints_.size());
+    if (pointHasValues_) {
+        pointExtras_.Index = index;
         trackExtras_.push_back(pointExtras_);
+    }
+    if (!detail_.name.empty() || !detail_.comment.empty() || !detail_.description.empty() ||
+        !detail_.source.empty() || !detail_.type.empty() || !detail_.symbolText.empty() || !detail_.links.empty() ||
+        !detail_.fixQuality.Empty()) {
+        detail_.index = index;
+        trackDetails_.push_back(std::move(detail_));
     }
     trackPoints_.push_back(point_);
 }
@@ -707,134 +745,128 @@ void DocumentReader::FinishTrack() {
     }
     if (!track_->SetPoints(trackPoints_, segmentStarts_)) throw std::bad_alloc();
     track_->extras = trackExtras_;
+    track_->details = std::move(trackDetails_);
     trackPoints_.clear();
     segmentStarts_.clear();
     trackExtras_.clear();
+    trackDetails_.clear();
     track_ = nullptr;
 }
 
-void DocumentReader::Begin(std::span<const uint8_t> head) {
-    xml::InitialiseParser();
-    xml::QuietGenericErrors quiet;
-    xmlSAXHandler handler = Handler();
-    fed_ = head.size();
-    context_.reset(xmlCreatePushParserCtxt(&handler, this, reinterpret_cast<const char*>(head.data()),
-                                           static_cast<int>(head.size()), nullptr));
-    if (!context_) {
-        outOfMemory_ = true;
-        return;
+void DocumentReader::KeepWhatIsComplete() {
+    if (wayPoint_) {
+        if (routePoint_) {
+            route_->points.pop_back();
+        } else {
+            file_.wayPoints.records.pop_back();
+        }
+        wayPoint_ = nullptr;
+        routePoint_ = nullptr;
     }
-    // Without XML_PARSE_NOENT and XML_PARSE_DTDLOAD nothing is substituted or
-    // loaded; XML_PARSE_NONET makes sure of the network even so.
-    xmlCtxtUseOptions(context_.get(), XML_PARSE_NONET);
-}
-
-void DocumentReader::FeedBlock(std::span<const uint8_t> block, const std::function<void(uint64_t)>& passedBytes) {
-    xml::QuietGenericErrors quiet;
-    xmlParserCtxtPtr context = context_.get();
-    xmlParseChunk(context, reinterpret_cast<const char*>(block.data()), static_cast<int>(block.size()), 0);
-    fed_ += block.size();
-    // The parser keeps what it still needs of a chunk in its own buffer.
-    if (passedBytes) passedBytes(fed_);
-    long consumed = xmlByteConsumed(context);
-    if (context->instate == XML_PARSER_START_TAG && consumed >= 0 &&
-        fed_ - static_cast<uint64_t>(consumed) > kLongestStartTag) {
-        tagTooLong_ = true;
-        fatalErrorOffset_ = static_cast<uint64_t>(consumed);
-        Stop();
+    if (route_ && route_->points.empty()) file_.routes.records.pop_back();
+    route_ = nullptr;
+    if (track_) {
+        if (trackPoints_.empty()) {
+            file_.tracks.records.pop_back();
+            track_ = nullptr;
+        } else {
+            FinishTrack();
+        }
     }
 }
 
-void DocumentReader::End(uint64_t size, ParseReport& report) {
-    if (context_ && context_->instate != XML_PARSER_EOF) {
-        xml::QuietGenericErrors quiet;
-        xmlParseChunk(context_.get(), nullptr, 0, 1);
-    }
-    if (outOfMemory_) {
+void DocumentReader::End(const xml::ParseEnding& ending, uint64_t size, ParseReport& report) {
+    file_.undeclaredPrefixes = parser_.UndeclaredPrefixes();
+    if (ending.ending == xml::Ending::OutOfMemory) {
         report.Refuse(ProblemKind::OutOfMemory, RecordKind::File, 0);
         return;
     }
-    if (!rootIsGpx_ || declaresEntities_) return;
-    uint64_t offset = std::min<uint64_t>(fatalErrorOffset_, size);
-    if (tagTooLong_ || tooDeep_) {
+    if (!rootIsGpx_ || ending.ending == xml::Ending::DeclaresEntities) return;
+    report.recognised = true;
+    uint64_t offset = std::min<uint64_t>(ending.offset, size);
+    if (ending.ending == xml::Ending::StartTagTooLong || ending.ending == xml::Ending::TooDeep) {
         report.Refuse(ProblemKind::BadValue, RecordKind::Record, offset);
         return;
     }
-    if (!context_->wellFormed || !open_.empty()) {
+    if (ending.Damaged()) {
+        // The innermost record the damage cut through, and where it began.
+        // For bytes that are not XML, the byte where they stop being XML.
+        RecordKind record = RecordKind::File;
+        ProblemKind kind = ending.damage == xml::Damage::Cut ? ProblemKind::Truncated : ProblemKind::NotWellFormed;
+        if (kind == ProblemKind::Truncated && (wayPoint_ || inTrackPoint_)) {
+            record = pointKind_;
+            offset = std::min(offset, pointOffset_);
+        } else if (kind == ProblemKind::Truncated && (route_ || track_)) {
+            record = route_ ? RecordKind::Route : RecordKind::Track;
+        }
+        KeepWhatIsComplete();
+        if (!HasRecords()) {
+            report.Refuse(kind, record, offset);
+            return;
+        }
+        report.LeaveOut(kind, record, offset, size);
+        return;
+    }
+    if (!open_.empty()) {
         report.Refuse(ProblemKind::NotWellFormed, RecordKind::File, offset);
         return;
     }
-    report.recognised = true;
+    if (refused_ > 0) {
+        // Nothing after the points was left unread: only they are.
+        report.leftOut = firstRefused_;
+        report.leftOut.value = refused_;
+        report.ignoredBytes = 0;
+    }
 }
 
-// The document's bytes however they come, cut where the parser is always given them:
-// the first four bytes, then blocks of kBlockSize. The parser then sees the same
-// chunks and decides the same (a start tag's length is looked at after each chunk),
-// whether the bytes come whole or piece by piece from a file being written.
+// The document's bytes however they come: the shared parser hands them to libxml2 in
+// the blocks a whole read uses, so that it decides the same whether the bytes come
+// whole or piece by piece from a file being written.
 class DocumentFeed : public IIncrementalParse {
 public:
     explicit DocumentFeed(std::function<void(uint64_t)> passedBytes = {})
-        : file_(std::make_unique<CGPXFile>()), reader_(*file_), passedBytes_(std::move(passedBytes)) {}
+        : file_(std::make_unique<CGPXFile>()), reader_(parser_, *file_), passedBytes_(std::move(passedBytes)) {
+        parser_.Begin(reader_);
+    }
 
-    bool Feed(std::span<const uint8_t> bytes) override;
+    bool Feed(std::span<const uint8_t> bytes) override {
+        size_ += bytes.size();
+        bool more = parser_.Feed(bytes);
+        if (passedBytes_) passedBytes_(parser_.BytesFed());
+        return more;
+    }
     std::unique_ptr<CGPSFile> Finish(ParseReport& report) override { return FinishDocument(report); }
-    std::unique_ptr<CGPXFile> FinishDocument(ParseReport& report);
+    // Bytes of the document that were not fed, the parser having stopped before them.
+    void Skip(uint64_t bytes) { size_ += bytes; }
+    std::unique_ptr<CGPXFile> FinishDocument(ParseReport& report) {
+        xml::ParseEnding ending = parser_.Finish();
+        reader_.End(ending, size_, report);
+        if (!report.recognised || report.refusal) return nullptr;
+        return std::move(file_);
+    }
 
 private:
-    static constexpr size_t kHeadSize = 4;
-
     std::unique_ptr<CGPXFile> file_;
+    xml::SafeSaxParser parser_;
     DocumentReader reader_;
     std::function<void(uint64_t)> passedBytes_;
-    std::vector<uint8_t> pending_;  // the head, or a block, not yet given to the parser
-    bool begun_ = false;
     uint64_t size_ = 0;
 };
-
-bool DocumentFeed::Feed(std::span<const uint8_t> bytes) {
-    size_ += bytes.size();
-    while (!bytes.empty()) {
-        size_t room = (begun_ ? kBlockSize : kHeadSize) - pending_.size();
-        if (begun_ && !reader_.WantsMore()) return false;
-        // A whole block of the caller's is handed on as it is.
-        if (begun_ && pending_.empty() && bytes.size() >= kBlockSize) {
-            reader_.FeedBlock(bytes.first(kBlockSize), passedBytes_);
-            bytes = bytes.subspan(kBlockSize);
-            continue;
-        }
-        size_t take = std::min(room, bytes.size());
-        pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
-        bytes = bytes.subspan(take);
-        if (pending_.size() < (begun_ ? kBlockSize : kHeadSize)) continue;
-        if (begun_) {
-            reader_.FeedBlock(pending_, passedBytes_);
-        } else {
-            reader_.Begin(pending_);
-            begun_ = true;
-        }
-        pending_.clear();
-    }
-    return !begun_ || reader_.WantsMore();
-}
-
-std::unique_ptr<CGPXFile> DocumentFeed::FinishDocument(ParseReport& report) {
-    if (!begun_) {
-        reader_.Begin(pending_);
-        begun_ = true;
-        pending_.clear();
-    }
-    if (!pending_.empty() && reader_.WantsMore()) reader_.FeedBlock(pending_, passedBytes_);
-    pending_.clear();
-    reader_.End(size_, report);
-    if (!report.recognised) return nullptr;
-    return std::move(file_);
-}
 
 }  // namespace
 
 std::unique_ptr<CGPXFile> ReadDocument(std::span<const uint8_t> bytes, ParseReport& report) {
     DocumentFeed feed(report.passedBytes);
-    (void)feed.Feed(bytes);
+    // In blocks, so that the bytes behind the parser are let go as it passes them.
+    while (!bytes.empty()) {
+        size_t size = std::min(bytes.size(), xml::SafeSaxParser::kBlockSize);
+        bool more = feed.Feed(bytes.first(size));
+        bytes = bytes.subspan(size);
+        if (!more) {
+            feed.Skip(bytes.size());
+            break;
+        }
+    }
     return feed.FinishDocument(report);
 }
 

@@ -34,7 +34,10 @@ struct ContextDeleter {
 
 std::string_view View(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
-constexpr size_t kFirstBytes = 4;  // enough for the parser to tell the encoding
+// How far before the end of the bytes libxml2 may say it stopped on bytes that end
+// inside the document.
+constexpr uint64_t kCutSlack = 2;
+
 
 }  // namespace
 
@@ -130,9 +133,16 @@ struct Callbacks {
         SafeSaxParser& parser = Of(self);
         if (!error) return;
         if (error->code == XML_ERR_NO_MEMORY) parser.outOfMemory_ = true;
+        if (error->domain == XML_FROM_NAMESPACE && error->code == XML_NS_ERR_UNDEFINED_NAMESPACE) {
+            ++parser.undeclaredPrefixes_;
+        }
         if (error->level != XML_ERR_FATAL || parser.fatalErrorSeen_) return;
         parser.fatalErrorSeen_ = true;
         parser.stopOffset_ = parser.BytesConsumed();
+        // Bytes that end inside the document: the error comes once the parser is told
+        // that the bytes have ended, where they end. Damage it had not yet looked at
+        // (it waits for more bytes before a reference or a tag) lies before that.
+        parser.cut_ = parser.ending_ && parser.stopOffset_ + kCutSlack >= parser.fed_;
     }
 
     static xmlSAXHandler Handler() {
@@ -169,64 +179,133 @@ void InitialiseParser() {
     (void)initialised;
 }
 
-ParseEnding SafeSaxParser::Parse(ByteSource& source, SaxHandler& handler) {
-    InitialiseParser();
+bool SafeSaxParser::Running() const {
+    auto* context = static_cast<xmlParserCtxtPtr>(context_);
+    return context && context->instate != XML_PARSER_EOF && context->wellFormed && !stopped_;
+}
 
+void SafeSaxParser::Start(std::span<const uint8_t> head) {
+    InitialiseParser();
     xml::QuietGenericErrors quiet;
-    handler_ = &handler;
     xmlSAXHandler callbacks = Callbacks::Handler();
-    std::span<const uint8_t> block = source.Next();
-    size_t first = std::min(block.size(), kFirstBytes);
-    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlCreatePushParserCtxt(
-        &callbacks, this, reinterpret_cast<const char*>(block.data()), static_cast<int>(first), nullptr));
-    if (!context) return {Ending::OutOfMemory, 0};
-    context_ = context.get();
+    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&callbacks, this, reinterpret_cast<const char*>(head.data()),
+                                                       static_cast<int>(head.size()), nullptr);
+    fed_ = head.size();
+    if (!context) {
+        outOfMemory_ = true;
+        return;
+    }
+    owner_ = std::shared_ptr<void>(context, [](void* owned) { ContextDeleter()(static_cast<xmlParserCtxtPtr>(owned)); });
+    context_ = context;
     // Without XML_PARSE_NOENT and XML_PARSE_DTDLOAD nothing is substituted or
     // loaded; XML_PARSE_NONET makes sure of the network even so.
-    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
+    xmlCtxtUseOptions(context, XML_PARSE_NONET);
+}
+
+void SafeSaxParser::ParseChunk(std::span<const uint8_t> chunk) {
+    xml::QuietGenericErrors quiet;
+    auto* context = static_cast<xmlParserCtxtPtr>(context_);
+    xmlParseChunk(context, reinterpret_cast<const char*>(chunk.data()), static_cast<int>(chunk.size()), 0);
+    fed_ += chunk.size();
+    // The parser keeps what it still needs of a chunk in its own buffer: a start
+    // tag it has waited this long for the end of is refused.
+    uint64_t consumed = BytesConsumed();
+    if (context->instate == XML_PARSER_START_TAG && fed_ - consumed > kLongestStartTag) {
+        tagTooLong_ = true;
+        stopOffset_ = consumed;
+        Stop();
+    }
+}
+
+ParseEnding SafeSaxParser::End(bool sourceFailed, uint64_t sourcePosition) {
+    auto* context = static_cast<xmlParserCtxtPtr>(context_);
+    if (Running() && !sourceFailed) {
+        xml::QuietGenericErrors quiet;
+        ending_ = true;
+        xmlParseChunk(context, nullptr, 0, 1);
+    }
+
+    ParseEnding ending{Ending::Complete, 0};
+    if (outOfMemory_) {
+        ending = {Ending::OutOfMemory, BytesConsumed(), Damage::Refused};
+    } else if (declaresEntities_) {
+        ending = {Ending::DeclaresEntities, BytesConsumed(), Damage::Refused};
+    } else if (tagTooLong_) {
+        ending = {Ending::StartTagTooLong, stopOffset_, Damage::Refused};
+    } else if (tooDeep_) {
+        ending = {Ending::TooDeep, stopOffset_, Damage::Refused};
+    } else if (stopped_) {
+        ending = {Ending::StoppedByHandler, BytesConsumed()};
+    } else if (sourceFailed) {
+        ending = {Ending::SourceFailed, sourcePosition, Damage::SourceFailed};
+    } else if (fatalErrorSeen_ || !context->wellFormed) {
+        ending = {Ending::NotWellFormed, stopOffset_, cut_ ? Damage::Cut : Damage::NotXml};
+    }
+    context_ = nullptr;
+    owner_.reset();
+    handler_ = nullptr;
+    return ending;
+}
+
+ParseEnding SafeSaxParser::Parse(ByteSource& source, SaxHandler& handler) {
+    handler_ = &handler;
+    std::span<const uint8_t> block = source.Next();
+    size_t first = std::min(block.size(), kFirstBytes);
+    Start(block.first(first));
+    if (!context_) return {Ending::OutOfMemory, 0, Damage::Refused};
     block = block.subspan(first);
-    bool tagTooLong = false;
-    uint64_t fed = first;
-    auto running = [&] { return context->instate != XML_PARSER_EOF && context->wellFormed && !stopped_; };
-    while (running()) {
+    while (Running()) {
         if (block.empty()) {
             block = source.Next();
             if (block.empty()) break;
         }
-        xmlParseChunk(context.get(), reinterpret_cast<const char*>(block.data()), static_cast<int>(block.size()), 0);
-        fed += block.size();
+        ParseChunk(block);
         block = {};
-        // The parser keeps what it still needs of a chunk in its own buffer: a start
-        // tag it has waited this long for the end of is refused.
-        uint64_t consumed = BytesConsumed();
-        if (context->instate == XML_PARSER_START_TAG && fed - consumed > kLongestStartTag) {
-            tagTooLong = true;
-            stopOffset_ = consumed;
-            Stop();
-        }
     }
-    bool sourceFailed = running() && source.Failed();
-    if (running() && !sourceFailed) xmlParseChunk(context.get(), nullptr, 0, 1);
+    return End(Running() && source.Failed(), source.Position());
+}
 
-    ParseEnding ending{Ending::Complete, 0};
-    if (outOfMemory_) {
-        ending = {Ending::OutOfMemory, BytesConsumed()};
-    } else if (declaresEntities_) {
-        ending = {Ending::DeclaresEntities, BytesConsumed()};
-    } else if (tagTooLong) {
-        ending = {Ending::StartTagTooLong, stopOffset_};
-    } else if (tooDeep_) {
-        ending = {Ending::TooDeep, stopOffset_};
-    } else if (stopped_) {
-        ending = {Ending::StoppedByHandler, BytesConsumed()};
-    } else if (sourceFailed) {
-        ending = {Ending::SourceFailed, source.Position()};
-    } else if (fatalErrorSeen_ || !context->wellFormed) {
-        ending = {Ending::NotWellFormed, stopOffset_};
+void SafeSaxParser::Begin(SaxHandler& handler) {
+    handler_ = &handler;
+    pending_.clear();
+    fed_ = 0;
+}
+
+bool SafeSaxParser::Feed(std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        bool begun = context_ != nullptr;
+        if (begun && !Running()) return false;
+        if (!begun && outOfMemory_) return false;
+        size_t want = begun ? kBlockSize : kFirstBytes;
+        // A whole block of the caller's is handed on as it is.
+        if (begun && pending_.empty() && bytes.size() >= want) {
+            ParseChunk(bytes.first(want));
+            bytes = bytes.subspan(want);
+            continue;
+        }
+        size_t take = std::min(want - pending_.size(), bytes.size());
+        pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+        bytes = bytes.subspan(take);
+        if (pending_.size() < want) continue;
+        if (begun) {
+            ParseChunk(pending_);
+        } else {
+            Start(pending_);
+        }
+        pending_.clear();
     }
-    context_ = nullptr;
-    handler_ = nullptr;
-    return ending;
+    return context_ ? Running() : !outOfMemory_;
+}
+
+ParseEnding SafeSaxParser::Finish() {
+    if (!context_ && !outOfMemory_) Start(pending_);
+    else if (!pending_.empty() && Running()) ParseChunk(pending_);
+    pending_.clear();
+    if (!context_) {
+        handler_ = nullptr;
+        return {Ending::OutOfMemory, 0, Damage::Refused};
+    }
+    return End(false, fed_);
 }
 
 }  // namespace xml

@@ -16,14 +16,21 @@
 // The parser hands elements by their local names (any prefix, any namespace), the
 // attributes of each start tag and the character data to a SaxHandler, and says how
 // the document ended and at which byte.
+//
+// Damage does not take back what came before it: the handler is called for every
+// element up to the first byte that is not well-formed XML (or up to the end of bytes
+// that stop inside the document), and the ending says where that byte is and whether
+// the bytes were cut or damaged, so that a reader keeps every record it completed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xml {
 
@@ -104,9 +111,24 @@ enum class Ending {
     OutOfMemory,
 };
 
+// What ended a document that was not Complete, for a reader that keeps what came
+// before it.
+enum class Damage {
+    None,
+    Cut,         // the bytes end inside the document (a file cut short)
+    NotXml,      // a byte that is not well-formed XML, at the ending's offset
+    SourceFailed,
+    Refused,     // a limit or policy of the parser (entities, depth, tag length, memory)
+};
+
 struct ParseEnding {
     Ending ending = Ending::Complete;
     uint64_t offset = 0;  // for all but Complete: the byte where the parser stopped
+    Damage damage = Damage::None;
+
+    // The document ended before its end tag through damage in its bytes: what the
+    // handler was given before offset is whole.
+    bool Damaged() const { return damage == Damage::Cut || damage == Damage::NotXml || damage == Damage::SourceFailed; }
 };
 
 class SafeSaxParser {
@@ -117,6 +139,21 @@ public:
 
     // Parses everything source gives; handler receives the document as it goes.
     ParseEnding Parse(ByteSource& source, SaxHandler& handler);
+
+    // The same for bytes that come piece by piece (a file being written): Begin, Feed
+    // each piece, Finish. The pieces are handed to libxml2 in the blocks a whole read
+    // would use (kFirstBytes, then kBlockSize each), so that the parser decides the
+    // same however the bytes come.
+    void Begin(SaxHandler& handler);
+    // False once the parser has stopped: more bytes would change nothing.
+    [[nodiscard]] bool Feed(std::span<const uint8_t> bytes);
+    // The bytes end here.
+    ParseEnding Finish();
+    // Bytes handed to libxml2 so far; those below it are never looked at again
+    // (the parser keeps what it still needs in its own buffer).
+    uint64_t BytesFed() const { return fed_; }
+    static constexpr size_t kFirstBytes = 4;  // enough for the parser to tell the encoding
+    static constexpr size_t kBlockSize = size_t(64) << 10;
     // Called by the handler: ends the parsing after the current callback.
     void Stop();
     // Bytes the parser has taken so far: within a StartElement call, just past the
@@ -124,9 +161,18 @@ public:
     uint64_t BytesConsumed() const;
     // Elements open now, the one being started included.
     size_t Depth() const { return depth_; }
+    // Elements and attributes so far whose prefix the document never declared: real
+    // exports do it, and they are read by their local names all the same (for a
+    // warning).
+    uint64_t UndeclaredPrefixes() const { return undeclaredPrefixes_; }
 
 private:
     friend struct Callbacks;
+
+    bool Running() const;
+    void Start(std::span<const uint8_t> head);
+    void ParseChunk(std::span<const uint8_t> chunk);
+    ParseEnding End(bool sourceFailed, uint64_t sourcePosition);
 
     void* context_ = nullptr;  // the libxml2 parser, while Parse runs
     SaxHandler* handler_ = nullptr;
@@ -136,7 +182,14 @@ private:
     bool outOfMemory_ = false;
     bool tooDeep_ = false;
     bool fatalErrorSeen_ = false;
+    uint64_t undeclaredPrefixes_ = 0;
+    bool ending_ = false;  // the bytes have ended: an error now is a cut
+    bool cut_ = false;
+    bool tagTooLong_ = false;
     uint64_t stopOffset_ = 0;
+    uint64_t fed_ = 0;
+    std::shared_ptr<void> owner_;  // owns context_
+    std::vector<uint8_t> pending_;  // bytes of Feed not yet handed on
 };
 
 }  // namespace xml

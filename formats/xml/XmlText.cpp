@@ -1,6 +1,7 @@
 #include "formats/xml/XmlText.h"
 
 #include <charconv>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -97,6 +98,29 @@ std::optional<double> ReadNumber(std::string_view text) {
         return strtod_l(number.c_str(), nullptr, ClassicLocale());
     }
     return std::nullopt;
+}
+
+bool IsBlank(std::string_view text) {
+    for (char c : text) {
+        if (!IsSpace(c)) return false;
+    }
+    return true;
+}
+
+std::optional<double> ReadWholeNumber(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '-' ||
+                          text.front() == '.')) {
+        return std::nullopt;
+    }
+    double value = 0;
+    std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 void AppendNumber(std::string& out, double value) {

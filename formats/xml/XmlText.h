@@ -13,6 +13,11 @@ namespace xml {
 // The value of the longest decimal number at the start of text after white space,
 // as scanf's %lf reads it; nothing when text does not start with a number.
 std::optional<double> ReadNumber(std::string_view text);
+// A finite decimal number and nothing else but white space around it: for values
+// where a prefix of damaged text ("30d242893") must not be taken for the number.
+std::optional<double> ReadWholeNumber(std::string_view text);
+// Whether text is empty or only white space.
+bool IsBlank(std::string_view text);
 
 // Appends value as printf's "%lf" prints it: fixed, six digits after the point.
 void AppendNumber(std::string& out, double value);

@@ -61,8 +61,10 @@ TEST(GPXBadInput, MillionsOfTinyElementsAreReadOneByOne) {
         // Elements that hold nothing are none, and cost nothing.
         {"waypoints", Repeat("<wpt/>", 300000), 0, 0, 0},
         {"waypoints_with_a_place", Repeat("<wpt lat=\"1\" lon=\"2\"/>", 300000), 300000, 0, 0},
-        {"track_points", "<trk><trkseg>" + Repeat("<trkpt/>", 1000000) + "</trkseg></trk>", 0, 1000000, 1},
-        {"segments", "<trk>" + Repeat("<trkseg><trkpt/></trkseg>", 300000) + "</trk>", 0, 300000, 300000},
+        {"track_points", "<trk><trkseg>" + Repeat("<trkpt lat=\"1\" lon=\"2\"/>", 1000000) + "</trkseg></trk>", 0,
+         1000000, 1},
+        {"segments", "<trk>" + Repeat("<trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg>", 300000) + "</trk>", 0, 300000,
+         300000},
         {"tracks", Repeat("<trk/>", 300000), 0, 0, 0},
         {"route_points", "<rte>" + Repeat("<rtept/>", 300000) + "</rte>", 0, 0, 0},
     };
@@ -92,8 +94,10 @@ TEST(GPXBadInput, DeepNestingStopsAtTheDepthLimit) {
 
     // Within the limit, a value deep inside a waypoint's extensions is still found.
     const size_t levels = gpx::kDeepestElement - 4;  // below gpx, wpt, extensions and the value
-    ParsedFile nested = ParseGpx(Document("<wpt><extensions>" + Repeat("<e>", levels) +
-                                          "<DisplayMode>SymbolOnly</DisplayMode>" + Repeat("</e>", levels) +
+    ParsedFile nested = ParseGpx(Document("<wpt lat=\"1\" lon=\"2\"><extensions>" +
+                                          Repeat("<WaypointExtension>", levels) +
+                                          "<DisplayMode>SymbolOnly</DisplayMode>" +
+                                          Repeat("</WaypointExtension>", levels) +
                                           "</extensions></wpt>"));
     ASSERT_TRUE(nested.file);
     EXPECT_EQ(nested.file->wayPoints.records.at(0)->DisplayMode, "SymbolOnly");
@@ -141,18 +145,23 @@ TEST(GPXBadInput, OverlongStartTagsAreRefusedBeforeTheyAreParsed) {
     EXPECT_EQ(within.file->header.Creator, std::string(kGPXOtherTextLimit, 'c'));
 }
 
-TEST(GPXBadInput, HugeTextsAreCutWhileTheyAreRead) {
+// Texts people write are kept whole, however long; a value of a million digits is
+// no number (its point is left out), and the symbol is cut to its bound as it is read.
+TEST(GPXBadInput, HugeTextsAreKeptWholeAndHugeValuesAreNone) {
     std::string huge(20 << 20, 'n');
-    ParsedFile parsed = ParseGpx(Document("<wpt><name>" + huge + "</name><desc><![CDATA[" +
-                                          std::string(5 << 20, 'd') + "]]></desc><ele>" + std::string(1 << 20, '1') +
-                                          "</ele></wpt><trk><trkseg><trkpt><time>" + huge +
-                                          "</time></trkpt></trkseg></trk>"));
+    ParsedFile parsed = ParseGpx(Document(
+        "<wpt lat=\"1\" lon=\"2\"><name>" + huge + "</name><desc><![CDATA[" + std::string(5 << 20, 'd') +
+        "]]></desc><sym>" + huge + "</sym></wpt><wpt lat=\"1\" lon=\"2\"><ele>" + std::string(1 << 20, '1') +
+        "</ele></wpt><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>" + huge + "</time></trkpt></trkseg></trk>"));
     ASSERT_TRUE(parsed.file);
+    ASSERT_EQ(parsed.file->wayPoints.records.size(), 1u);
     const CGPXTagWayPoint& w = *parsed.file->wayPoints.records.at(0);
-    EXPECT_EQ(w.Name, std::string(kGPXTextLimit, 'n'));
-    EXPECT_EQ(w.Description, std::string(kGPXTextLimit, 'd'));
-    EXPECT_FALSE(w.HasHeight());  // a number of a million digits is no elevation
-    EXPECT_FALSE(parsed.file->tracks.records.at(0)->pointList[0].HasTime());
+    EXPECT_EQ(w.Name, huge);
+    EXPECT_EQ(w.Description, std::string(5 << 20, 'd'));
+    EXPECT_EQ(w.Symbol, std::string(kGPXOtherTextLimit, 'n'));
+    EXPECT_TRUE(parsed.file->tracks.records.empty());
+    EXPECT_EQ(parsed.report.leftOut.kind, ProblemKind::BadValue);
+    EXPECT_EQ(parsed.report.leftOut.value, 2u);
 }
 
 TEST(GPXBadInput, EntityExpansionIsNeverDone) {
@@ -164,36 +173,20 @@ TEST(GPXBadInput, EntityExpansionIsNeverDone) {
     laughs += "]>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>&lol9;</name></wpt></gpx>";
     std::string parameter = "<!DOCTYPE gpx [<!ENTITY % p \"<!ENTITY x 'y'>\"> %p;]><gpx><wpt><name>&x;</name></wpt></gpx>";
     std::string markup = "<!DOCTYPE gpx [<!ENTITY m \"<name>M</name>\">]><gpx><wpt>&m;</wpt></gpx>";
-    for (const std::string& text : {laughs, parameter, markup}) {
+    // Even an entity of plain text: every XML format reads with one policy.
+    std::string quadratic = "<!DOCTYPE gpx [<!ENTITY a \"" + std::string(50000, 'a') + "\">]><gpx><wpt><name>" +
+                            Repeat("&a;", 50000) + "</name></wpt></gpx>";
+    for (const std::string& text : {laughs, parameter, markup, quadratic}) {
         ParsedFile parsed = ParseGpx(text);
         EXPECT_FALSE(parsed.file);
         EXPECT_FALSE(parsed.report.recognised);
     }
-    // An entity of plain text is harmless: its references stay as written, however
-    // many and however long its text, so that nothing grows.
-    std::string quadratic = "<!DOCTYPE gpx [<!ENTITY a \"" + std::string(50000, 'a') + "\">]><gpx><wpt><name>" +
-                            Repeat("&a;", 50000) + "</name></wpt></gpx>";
-    ParsedFile parsed = ParseGpx(quadratic);
-    ASSERT_TRUE(parsed.file);
-    EXPECT_EQ(parsed.file->wayPoints.records.at(0)->Name, Repeat("&a;", 42) + "&");
 }
 
-// A harmless entity declaration (an internal entity of plain text) does not keep a
-// document from being read: the references are left in the texts as they stand. A
-// reference to an entity the document does not declare breaks the XML, and the
+// A reference to an entity the document does not declare breaks the XML: the
 // refusal says so and where, as for any XML that is not well-formed.
-TEST(GPXBadInput, InternalEntitiesAreReadWithoutExpansion) {
-    ParsedFile declared = ParseGpx(
-        "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY co \"Company\"><!ENTITY co \"Other\">]>"
-        "<gpx creator=\"T\"><wpt lat=\"1\" lon=\"2\"><name>A &co; B</name><desc>&co;&amp;&co;</desc></wpt></gpx>");
-    ASSERT_TRUE(declared.file);
-    ASSERT_EQ(declared.file->wayPoints.records.size(), 1u);
-    EXPECT_EQ(declared.file->wayPoints.records[0]->Name, "A &co; B");
-    EXPECT_EQ(declared.file->wayPoints.records[0]->Description, "&co;&&co;");
-    EXPECT_EQ(declared.file->wayPoints.records[0]->Latitude, 1.0);
-
-    ParsedFile undeclared =
-        ParseGpx("<!DOCTYPE gpx [<!ENTITY co \"Company\">]><gpx><wpt lat=\"1\" lon=\"2\"><name>&nope;</name></wpt></gpx>");
+TEST(GPXBadInput, UndeclaredEntitiesAreDamage) {
+    ParsedFile undeclared = ParseGpx("<gpx><wpt lat=\"1\" lon=\"2\"><name>&nope;</name></wpt></gpx>");
     EXPECT_FALSE(undeclared.file);
     EXPECT_EQ(undeclared.report.refusal.kind, ProblemKind::NotWellFormed);
     EXPECT_GT(undeclared.report.refusal.offset, 0u);
@@ -212,18 +205,22 @@ TEST(GPXBadInput, NothingIsLoadedFromTheDisk) {
     EXPECT_FALSE(entity.file);
     EXPECT_FALSE(entity.report.recognised);
 
-    ParsedFile external = ParseGpx("<!DOCTYPE gpx SYSTEM \"" + dtd + "\"><gpx><wpt lon=\"2\"><name>W</name></wpt></gpx>");
+    // Without the DTD's default latitude the waypoint has none, and is left out.
+    ParsedFile external = ParseGpx("<!DOCTYPE gpx SYSTEM \"" + dtd +
+                                   "\"><gpx><wpt lon=\"2\"><name>W</name></wpt><wpt lat=\"1\" lon=\"2\"/></gpx>");
     ASSERT_TRUE(external.file);
-    EXPECT_EQ(external.file->wayPoints.records.at(0)->Latitude, 0.0);
+    ASSERT_EQ(external.file->wayPoints.records.size(), 1u);
+    EXPECT_EQ(external.file->wayPoints.records.at(0)->Latitude, 1.0);
 
     // The entity the unloaded DTD would define stays undefined: with an external
     // subset named, XML takes that for no error, and the reference is left out.
-    ParsedFile undefined = ParseGpx("<!DOCTYPE gpx SYSTEM \"" + dtd + "\"><gpx><wpt><name>A&x;B</name></wpt></gpx>");
+    ParsedFile undefined =
+        ParseGpx("<!DOCTYPE gpx SYSTEM \"" + dtd + "\"><gpx><wpt lat=\"0\" lon=\"0\"><name>A&x;B</name></wpt></gpx>");
     ASSERT_TRUE(undefined.file);
     EXPECT_EQ(undefined.file->wayPoints.records.at(0)->Name, "AB");
 
     ParsedFile include = ParseGpx(
-        "<gpx xmlns:xi=\"http://www.w3.org/2001/XInclude\"><wpt><name>W</name><xi:include href=\"" + secret +
+        "<gpx xmlns:xi=\"http://www.w3.org/2001/XInclude\"><wpt lat=\"0\" lon=\"0\"><name>W</name><xi:include href=\"" + secret +
         "\" parse=\"text\"/></wpt></gpx>");
     ASSERT_TRUE(include.file);
     EXPECT_EQ(gpxtest::Summary(*include.file), "head\nwpt \"W\" 0,0\n");
@@ -304,7 +301,7 @@ TEST(GPXBadInput, RunningOutOfMemoryIsARefusal) {
 #ifdef WAYFOLD_UNDER_ADDRESS_SANITIZER
     GTEST_SKIP() << "address space limits do not work under the address sanitizer";
 #else
-    const std::string text = Document("<trk><trkseg>" + Repeat("<trkpt/>", 6000000) + "</trkseg></trk>");
+    const std::string text = Document("<trk><trkseg>" + Repeat("<trkpt lat=\"1\" lon=\"2\"/>", 6000000) + "</trkseg></trk>");
     std::fflush(nullptr);
     pid_t child = fork();
     ASSERT_GE(child, 0);

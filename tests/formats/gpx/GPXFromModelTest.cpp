@@ -156,7 +156,7 @@ TEST(GPXFromModel, TrackTextIsExact) {
                   "      <trkpt lat=\"1.000000\" lon=\"2.000000\">\r\n"
                   "        <extensions>\r\n"
                   "          <gpxtpx:TrackPointExtension "
-                  "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\r\n"
+                  "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\">\r\n"
                   "            <gpxtpx:atemp>20.000000</gpxtpx:atemp>\r\n"
                   "            <gpxtpx:depth>4.500000</gpxtpx:depth>\r\n"
                   "          </gpxtpx:TrackPointExtension>\r\n"

@@ -167,17 +167,14 @@ TEST(GPXRead, TakesTheFormsOtherProgramsWrite) {
          "  pt 1,2 time=2009-07-04T06:30:00Z\n"
          "  pt 3,4 ele=-12.5\n"
          "  pt 5,6\n"},
-        {"values_that_do_not_read_are_absent",
+        // Damage is no value: each point with a height or time that does not read is
+        // left out (counted in the report), and an empty time is none.
+        {"points_whose_values_do_not_read_are_left_out",
          Document("<wpt lat=\"1\" lon=\"2\"><ele>high</ele><time>yesterday</time></wpt>"
                   "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>nan</ele><time>2009-02-30T00:00:00Z</time></trkpt>"
                   "<trkpt lat=\"3\" lon=\"4\"><ele>1e999</ele><time></time></trkpt>"
                   "<trkpt lat=\"north\" lon=\"\"><ele></ele></trkpt></trkseg></trk>"),
-         "head creator=\"Tester\"\n"
-         "wpt \"\" 1,2\n"
-         "trk \"\" segments=3\n"
-         "  pt 1,2\n"
-         "  pt 3,4\n"
-         "  pt 0,0\n"},
+         "head creator=\"Tester\"\n"},
         {"times_with_fractions_and_offsets",
          Document("<trk><trkseg>"
                   "<trkpt lat=\"1\" lon=\"2\"><time>2009-07-04T14:30:00.750+08:00</time></trkpt>"
@@ -312,10 +309,10 @@ TEST(GPXRead, DoesNotRecogniseWhatIsNoGpxDocument) {
     }
 }
 
-// A document whose root is gpx but that then breaks the rules of XML is still not
-// recognised, but the report says where the parser stopped, so that a person can be
-// told why the file was not read.
-TEST(GPXRead, RefusesGpxThatIsNotWellFormedAndSaysWhere) {
+// A document whose root is gpx but that then breaks the rules of XML gives what came
+// before, and the report says where the parser stopped, so that a person can be told
+// what was not read.
+TEST(GPXRead, ReadsGpxUpToWhereItIsNotWellFormedAndSaysWhere) {
     struct Case {
         const char* name;
         std::string text;
@@ -340,18 +337,22 @@ TEST(GPXRead, RefusesGpxThatIsNotWellFormedAndSaysWhere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gpxtest::ParsedFile parsed = ParseGpx(c.text);
-        EXPECT_FALSE(parsed.file);
-        EXPECT_FALSE(parsed.report.recognised);
-        EXPECT_EQ(parsed.report.refusal.kind, ProblemKind::NotWellFormed);
+        ASSERT_TRUE(parsed.file);
+        EXPECT_EQ(parsed.file->wayPoints.records.size(), 1u);
+        ASSERT_TRUE(parsed.report.ReadInPart());
+        const ReadProblem& problem = parsed.report.leftOut;
+        EXPECT_EQ(problem.kind, c.defect.empty() ? ProblemKind::Truncated : ProblemKind::NotWellFormed);
         size_t defect = c.defect.empty() ? c.text.size() : c.text.find(c.defect, kDeclaration.size() + kGpxStart.size() + good.size());
         ASSERT_NE(defect, std::string::npos);
         // The parser stops at the defect or just after it, having read past the good
         // waypoint.
-        EXPECT_GE(parsed.report.refusal.offset + 2, defect);
-        EXPECT_LE(parsed.report.refusal.offset, defect + c.defect.size() + 2);
-        EXPECT_EQ(DescribeRefusal(parsed.report, Language::English).find("not well-formed at byte "),
-                  std::string("damaged file: the XML is ").size())
-            << DescribeRefusal(parsed.report, Language::English);
+        EXPECT_GE(problem.offset + 2, defect);
+        EXPECT_LE(problem.offset, defect + c.defect.size() + 2);
+        if (!c.defect.empty()) {
+            EXPECT_EQ(DescribeLeftOut(parsed.report, Language::English).find("not well-formed at byte "),
+                      std::string("read only in part: the XML is ").size())
+                << DescribeLeftOut(parsed.report, Language::English);
+        }
     }
 }
 
@@ -373,16 +374,18 @@ TEST(GPXRead, MissingOrEmptyFileIsNotRecognised) {
 
 // Names, comments and descriptions keep 127 bytes, other texts 255, each cut at a
 // character boundary while it is read.
-TEST(GPXRead, KeepsTextsWithinTheirLimits) {
+// Texts people write are kept whole; the others are cut to their bound at a
+// character boundary.
+TEST(GPXRead, KeepsTextsWholeAndOthersWithinTheirLimits) {
     const std::string chinese = "\xE5\x8F\xB0";                              // 台, three bytes
     const std::string cutInCharacter = std::string(125, 'a') + chinese;      // 128 bytes
     const std::string longSymbol = std::string(253, 's') + chinese + "more";  // character across byte 255
     gpxtest::ParsedFile parsed = ParseGpx(
         kDeclaration + "<gpx creator=\"" + std::string(300, 'c') + "\">" + "<metadata><time>" +
-        std::string(1000, 't') + "</time></metadata>" + "<wpt><name>" + std::string(127, 'n') + "</name><desc>" +
+        std::string(1000, 't') + "</time></metadata>" + "<wpt lat=\"1\" lon=\"2\"><name>" + std::string(127, 'n') + "</name><desc>" +
         cutInCharacter + "</desc><cmt>" + std::string(5000, 'c') + "</cmt><sym>" + longSymbol +
         "</sym><extensions><DisplayMode>" + std::string(300, 'm') + "</DisplayMode></extensions></wpt>" +
-        "<rte><name>" + std::string(100, 'r') + chinese + chinese + "</name><rtept><name>" + cutInCharacter +
+        "<rte><name>" + std::string(100, 'r') + chinese + chinese + "</name><rtept lat=\"1\" lon=\"2\"><name>" + cutInCharacter +
         "</name></rtept></rte>" + "<trk><name>" + cutInCharacter + "</name><extensions><DisplayColor>" +
         std::string(256, 'k') + "</DisplayColor></extensions></trk></gpx>");
     ASSERT_TRUE(parsed.file);
@@ -391,13 +394,13 @@ TEST(GPXRead, KeepsTextsWithinTheirLimits) {
     EXPECT_EQ(file.header.Time, std::string(255, 't'));
     const CGPXTagWayPoint& w = *file.wayPoints.records.at(0);
     EXPECT_EQ(w.Name, std::string(127, 'n'));
-    EXPECT_EQ(w.Description, std::string(125, 'a'));
-    EXPECT_EQ(w.Comment, std::string(127, 'c'));
+    EXPECT_EQ(w.Description, cutInCharacter);
+    EXPECT_EQ(w.Comment, std::string(5000, 'c'));
     EXPECT_EQ(w.Symbol, std::string(253, 's'));
     EXPECT_EQ(w.DisplayMode, std::string(255, 'm'));
     EXPECT_EQ(file.routes.records.at(0)->Name, std::string(100, 'r') + chinese + chinese);
-    EXPECT_EQ(file.routes.records.at(0)->points.at(0).Name, std::string(125, 'a'));
-    EXPECT_EQ(file.tracks.records.at(0)->Name, std::string(125, 'a'));
+    EXPECT_EQ(file.routes.records.at(0)->points.at(0).Name, cutInCharacter);
+    EXPECT_EQ(file.tracks.records.at(0)->Name, cutInCharacter);
     EXPECT_EQ(file.tracks.records.at(0)->DisplayColor, std::string(255, 'k'));
 }
 
@@ -429,8 +432,9 @@ TEST(GPXSummaries, ReportWaypointsInTheSystemCodePage) {
         "<wpt lat=\"-33.000000\" lon=\"121.5\"><ele>12.5</ele><name>" + chineseUtf8 + "</name><desc>" +
         std::string(127, 'd') + "</desc></wpt>\n"
         "<wpt lat=\"1e300\" lon=\"nan\"><name>" + std::string(100, 'n') + "</name></wpt>\n"
+        "<wpt lat=\"1\" lon=\"1\"><name>" + std::string(100, 'n') + "</name></wpt>\n"
         "<rte><rtept lat=\"1\" lon=\"1\"/></rte><rte/>"
-        "<trk><name>" + std::string(40, 't') + "</name><trkseg><trkpt/></trkseg></trk>"));
+        "<trk><name>" + std::string(40, 't') + "</name><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>"));
     ASSERT_TRUE(parsed.file);
     const CGPXFile& file = *parsed.file;
     EXPECT_EQ(file.GetWayPoints(nullptr), 0);
@@ -440,15 +444,15 @@ TEST(GPXSummaries, ReportWaypointsInTheSystemCodePage) {
     std::vector<GPSWayPointInfo> records(2);
     std::memset(records.data(), 0x55, records.size() * sizeof(GPSWayPointInfo));
     ASSERT_EQ(file.GetWayPoints(records.data()), 1);
+    EXPECT_TRUE(parsed.report.ReadInPart());
     EXPECT_EQ(std::string(records[0].name), Cp950(chineseUtf8));
     EXPECT_EQ(records[0].latitude, -393705335);
     EXPECT_EQ(records[0].longitude, static_cast<int32_t>(static_cast<int64_t>(121.5 * 4294967295.0 / 360.0)));
     EXPECT_EQ(records[0].height, 12.5);
     EXPECT_EQ(std::string(records[0].description), std::string(127, 'd'));
     EXPECT_EQ(std::string(records[1].name), std::string(63, 'n'));
-    // Out of every integer range: no undefined conversion, just 0.
-    EXPECT_EQ(records[1].latitude, 0);
-    EXPECT_EQ(records[1].longitude, 0);
+    // A position off the globe is no waypoint at all.
+    EXPECT_EQ(file.GetWayPointCount(), 2);
     // No elevation: the unknown-height marker, which the dialog shows as ???.
     EXPECT_TRUE(IsUnknownHeight(records[1].height));
 
@@ -478,11 +482,22 @@ TEST(GPXRead, SurvivesDamagedCopies) {
     std::string text = SampleDocument();
     CGPXFile prototype;
     DamageReport report = ExerciseDamagedCopies(prototype, std::vector<uint8_t>(text.begin(), text.end()));
-    // Only the copy without the final line end is still a whole document.
-    EXPECT_EQ(report.truncationsLoaded, 1u);
+    EXPECT_GT(report.truncationsLoaded, 0u);
+    // Every cut copy that gives anything says it was read in part, but the copy
+    // without the final line end, which is still a whole document.
+    for (size_t length = 0; length + 1 < text.size(); ++length) {
+        gpxtest::ParsedFile parsed = ParseGpx(text.substr(0, length));
+        if (parsed.file) EXPECT_TRUE(parsed.report.ReadInPart()) << length;
+    }
     // Every change sets a byte of 0x80 or more where UTF-8 allows none (or clears
-    // one that a character needs), which no well-formed document holds.
-    EXPECT_EQ(report.flipsLoaded, 0u);
+    // one that a character needs), which no well-formed document holds: what is
+    // read of such a copy is read in part.
+    for (size_t at = 0; at < text.size(); ++at) {
+        std::string changed = text;
+        changed[at] = static_cast<char>(changed[at] ^ 0x80);
+        gpxtest::ParsedFile parsed = ParseGpx(changed);
+        if (parsed.file) EXPECT_TRUE(parsed.report.ReadInPart()) << at;
+    }
 }
 
 }  // namespace

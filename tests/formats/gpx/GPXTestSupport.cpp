@@ -213,7 +213,8 @@ ParsedFile ParseGpx(const std::string& text) {
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::unique_ptr<CGPSFile> object = CGPXFile().ParseBytes(bytes, parsed.report);
     parsed.file.reset(static_cast<CGPXFile*>(object.release()));
-    EXPECT_EQ(parsed.report.recognised, parsed.file != nullptr);
+    // A GPX damaged beyond reading is taken as GPX, and refused.
+    EXPECT_EQ(parsed.report.recognised, parsed.file != nullptr || static_cast<bool>(parsed.report.refusal));
     return parsed;
 }
 
