@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/ByteSink.h"
+#include "core/DetailLosses.h"
 #include "formats/fit/FITCourseLine.h"
 #include "formats/fit/FITMessageWriter.h"
 #include "formats/fit/FITProfile.h"
@@ -135,6 +136,7 @@ private:
                 line_.push_back(*point);
             }
             if (line_.size() > first) segmentStarts_.push_back(first);
+            NoteTrackPointDetailsNotHeld(segment, notes_);
         }
         if (line_.empty()) return;
         MeasureLine(line_);

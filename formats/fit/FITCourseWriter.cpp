@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/ByteSink.h"
+#include "core/DetailLosses.h"
 #include "core/FieldEncoding.h"
 #include "formats/fit/FITCourseLine.h"
 #include "formats/fit/FITFile.h"
@@ -117,6 +118,7 @@ private:
         for (const gps::TrackSegment& segment : track.segments) {
             if (segment.points.empty()) continue;
             ++segments;
+            NoteTrackPointDetailsNotHeld(segment, notes_);
             for (const gps::TrackPoint& trackPoint : segment.points) {
                 std::optional<CourseLinePoint> point =
                     LinePoint(trackPoint.latitude, trackPoint.longitude, trackPoint.Height());
@@ -198,6 +200,7 @@ private:
             !waypoint.address.empty()) {
             notes_.NoteLoss(LossKind::Places, 1);
         }
+        NoteWaypointExtrasNotHeld(waypoint, notes_);
     }
 
     struct RoutePlace {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/DetailLosses.h"
 #include "core/GPSFile.h"
 #include "formats/xml/XmlDateTime.h"
 
@@ -90,6 +91,7 @@ void NoteWayPointLosses(const gps::Waypoint& waypoint, CGPSFile& file) {
     if (waypoint.colour) file.NoteLoss(LossKind::Colours, 1);
     file.NoteLoss(LossKind::Links, waypoint.links.size());
     if (HasPlace(waypoint)) file.NoteLoss(LossKind::Places, 1);
+    NoteWaypointExtrasNotHeld(waypoint, file);
 }
 
 void AddWayPoints(const std::vector<gps::Waypoint>& waypoints, CKMLContainer& document, CGPSFile& file) {
@@ -187,6 +189,7 @@ CKMLGeometry SegmentGeometry(const gps::TrackSegment& segment, CGPSFile& file) {
     bool track = timed > 0 && timed == segment.points.size();
     if (!track) file.NoteLoss(LossKind::Times, timed);
     AddChannels(segment, track, geometry, file);
+    NoteTrackPointDetailsNotHeld(segment, file);
     geometry.kind = track ? KMLGeometryKind::Track : KMLGeometryKind::LineString;
     geometry.element = track ? "Track" : "LineString";
     geometry.points.reserve(segment.points.size());

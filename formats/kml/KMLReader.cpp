@@ -649,10 +649,15 @@ xml::ParseEnding ReadDocument(xml::ByteSource& source, uint64_t documentSize, CK
         reader.FinishOpenTracks();
         document.Index();
         if (ending.ending == xml::Ending::SourceFailed) return ending;
-        if (!HasItems(document)) {
-            report.Refuse(ProblemKind::NotWellFormed, RecordKind::File, offset);
-        } else {
-            report.LeaveOut(ProblemKind::NotWellFormed, RecordKind::File, offset, documentSize);
+        {
+            // Every point complete before the damage is kept; the warning says whether
+            // the file was cut or its bytes stop being XML, and where.
+            ProblemKind kind = ending.damage == xml::Damage::Cut ? ProblemKind::Truncated : ProblemKind::NotWellFormed;
+            if (!HasItems(document)) {
+                report.Refuse(kind, RecordKind::File, offset);
+            } else {
+                report.LeaveOut(kind, RecordKind::File, offset, documentSize);
+            }
         }
         return ending;
     default:

@@ -102,7 +102,11 @@ TEST(FITChannels, RecordFieldsAreRead) {
 TEST(FITActivityWriter, TheKindFollowsTheOptionsAndTheSource) {
     gps::Route route;
     route.name = "Route";
-    for (int i = 0; i < 3; ++i) route.points.emplace_back().waypoint = {.latitude = 25.0 + 0.01 * i, .longitude = 121.5};
+    for (int i = 0; i < 3; ++i) {
+        gps::Waypoint& waypoint = route.points.emplace_back().waypoint;
+        waypoint.latitude = 25.0 + 0.01 * i;
+        waypoint.longitude = 121.5;
+    }
     struct Case {
         const char* name;
         FitKind kind;
@@ -189,7 +193,7 @@ TEST(FITActivityWriter, WhatAnActivityCannotHoldIsNamedWithItsCount) {
     gps::Data data;
     data.tracks.push_back(Ride());
     data.tracks.push_back(Ride());
-    data.waypoints.push_back({.name = "Cafe", .latitude = 25.0, .longitude = 121.5});
+    data.waypoints.emplace_back().name = "Cafe";
     gps::TrackPoint& point = data.tracks[0].segments[0].points[0];
     ASSERT_TRUE(point.SetHeartRate(255));  // FIT's "no value"
     ASSERT_TRUE(point.SetCourse(90));

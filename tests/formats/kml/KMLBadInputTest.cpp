@@ -227,3 +227,55 @@ TEST(KMLBadInput, PlacesWithoutCoordinatesAreSkippedAndReadingGoesOn) {
     EXPECT_EQ(parsed.file->Losses()[0].kind, LossKind::Positions);
     EXPECT_EQ(parsed.file->Losses()[0].count, 3u);
 }
+
+// A KML cut anywhere gives back its points in order up to the cut, each whole, never
+// a point made of part of a number; every placemark that ended before the cut is
+// there, and the warning says the file was cut, at a byte no further than its end.
+TEST(KMLBadInput, ACutFileGivesBackEveryPointBeforeTheCut) {
+    std::string body;
+    for (int i = 0; i < 3; ++i) {
+        body += "<Placemark><name>P" + std::to_string(i) + "</name><Point><coordinates>12" + std::to_string(i) +
+                ".125,25.5,10</coordinates></Point></Placemark>";
+    }
+    body += "<Placemark><name>Line</name><LineString><coordinates>1.5,1.25,7 2.5,2.25,8 3.5,3.25,9 4.5,4.25,10"
+            "</coordinates></LineString></Placemark>";
+    body += "<Placemark><name>Ride</name><gx:Track><when>2014-01-01T00:00:00Z</when><when>2014-01-01T00:00:01Z</when>"
+            "<gx:coord>5.5 5.25 11</gx:coord><gx:coord>6.5 6.25 12</gx:coord></gx:Track></Placemark>";
+    const std::string text = Document(body);
+    gps::Data whole = ParseKml(text).Model();
+    std::vector<std::pair<double, double>> all;
+    for (const gps::Waypoint& w : whole.waypoints) all.emplace_back(w.latitude, w.longitude);
+    for (const gps::Track& t : whole.tracks) {
+        for (const gps::TrackPoint& p : t.segments[0].points) all.emplace_back(p.latitude, p.longitude);
+    }
+    ASSERT_EQ(all.size(), 9u);
+    const size_t firstPlacemark = text.find("<Placemark>");
+    for (size_t cut = firstPlacemark; cut < text.size() - std::string("</Document></kml>").size(); ++cut) {
+        SCOPED_TRACE(cut);
+        ParsedKml parsed = ParseKml(text.substr(0, cut));
+        if (!parsed.file) {
+            // Refused only when nothing was whole yet, and said as cut short.
+            EXPECT_EQ(parsed.report.refusal.kind, ProblemKind::Truncated);
+            EXPECT_LT(cut, text.find("</Placemark>") + 12);
+            continue;
+        }
+        ASSERT_TRUE(parsed.report.ReadInPart());
+        EXPECT_EQ(parsed.report.leftOut.kind, ProblemKind::Truncated);
+        EXPECT_LE(parsed.report.leftOut.offset, cut);
+        gps::Data data = parsed.Model();
+        std::vector<std::pair<double, double>> read;
+        for (const gps::Waypoint& w : data.waypoints) read.emplace_back(w.latitude, w.longitude);
+        for (const gps::Track& t : data.tracks) {
+            for (const gps::TrackPoint& p : t.segments[0].points) read.emplace_back(p.latitude, p.longitude);
+        }
+        ASSERT_LE(read.size(), all.size());
+        for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], all[i]) << i;
+        size_t ended = 0;
+        for (size_t at = text.find("</Placemark>"); at != std::string::npos && at + 12 <= cut;
+             at = text.find("</Placemark>", at + 1)) {
+            ++ended;
+        }
+        size_t expected = ended <= 3 ? ended : ended == 4 ? 7 : 9;
+        EXPECT_GE(read.size(), expected);
+    }
+}

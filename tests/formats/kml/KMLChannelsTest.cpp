@@ -95,6 +95,30 @@ TEST(KMLChannels, ChannelsGoOutAndComeBackWithTheirSchema) {
     }
 }
 
+// What a placemark keeps nowhere of a point beyond its position is named with its count.
+TEST(KMLLosses, PointDetailsAndWaypointExtrasAreNamed) {
+    gps::Data data;
+    gps::Waypoint& waypoint = data.waypoints.emplace_back();
+    waypoint.name = "Spring";
+    waypoint.source = "survey";
+    waypoint.type = "water";
+    waypoint.symbolText = "Drinking Fountain";
+    waypoint.fixQuality.satellites = 7;
+    gps::TrackSegment& segment = data.tracks.emplace_back().segments.emplace_back();
+    segment.points.emplace_back(1, 2);
+    segment.points.emplace_back(1, 3);
+    segment.details.push_back({.index = 1, .name = "Gate"});
+    segment.details.back().fixQuality.hdop = 1.5;
+    CKMLFile kml;
+    ASSERT_TRUE(kml.FromModel(data));
+    std::map<LossKind, uint64_t> losses = LossesOf(kml);
+    EXPECT_EQ(losses[LossKind::Sources], 1u);
+    EXPECT_EQ(losses[LossKind::Types], 1u);
+    EXPECT_EQ(losses[LossKind::Symbols], 1u);
+    EXPECT_EQ(losses[LossKind::FixQualities], 2u);
+    EXPECT_EQ(losses[LossKind::PointTexts], 1u);
+}
+
 TEST(KMLChannels, ChannelValuesThatAreNoReadingAreRefusedAndCounted) {
     std::string text = kRide;
     text.replace(text.find("<gx:value>181</gx:value>"), 24, "<gx:value>0</gx:value>");
