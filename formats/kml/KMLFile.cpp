@@ -36,7 +36,6 @@ void CopyField(char* field, size_t fieldSize, const std::string& utf8, const pla
 
 void CKMLFile::NoteReadLosses() {
     NoteLoss(LossKind::Polygons, document.polygons);
-    NoteLoss(LossKind::ExtensionData, document.unknownDataPoints);
     NoteLoss(LossKind::Positions, document.emptyPoints);
 }
 

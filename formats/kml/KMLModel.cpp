@@ -239,6 +239,9 @@ gps::Data DocumentToModel(const CKMLDocument& document) {
         data.facts.name = head->name;
         data.facts.description = head->description;
     }
+    // Carried in the model, as every reader's unknown extension data is, so that any
+    // conversion names it.
+    data.facts.extensionDataPoints = document.unknownDataPoints;
     data.waypoints.reserve(document.wayPoints.size());
     for (const KMLWayPointItem& item : document.wayPoints) {
         gps::Waypoint& waypoint = data.waypoints.emplace_back();

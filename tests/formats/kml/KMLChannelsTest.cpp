@@ -166,7 +166,8 @@ TEST(KMLLosses, DataOfTheFilesOwnIsNamedAsLost) {
         "<gx:SimpleArrayData name=\"temperature\"><gx:value>20</gx:value><gx:value>21</gx:value>"
         "</gx:SimpleArrayData></SchemaData></ExtendedData></gx:Track></Placemark>"));
     ASSERT_TRUE(parsed.file);
-    EXPECT_EQ(LossesOf(*parsed.file)[LossKind::ExtensionData], 3u);  // the placemark and two track points
+    // The placemark and two track points.
+    EXPECT_EQ(parsed.Model().facts.extensionDataPoints, 3u);
     EXPECT_EQ(parsed.Model().tracks[0].segments[0].points.size(), 2u);
 }
 
