@@ -68,7 +68,7 @@ bool Conversion::Build(const CGPSFile& source, bool sourceReadInPart) {
         outcome_.outOfMemory = true;
         return Fail(ConvertStep::Import);
     }
-    return BuildFromModel(std::move(*data), sourceReadInPart);
+    return BuildFromModel(std::move(*data), sourceReadInPart) && AddSourceLosses(source.Losses());
 }
 
 bool Conversion::Build(std::unique_ptr<CGPSFile>&& source, bool sourceReadInPart) {
@@ -79,12 +79,21 @@ bool Conversion::Build(std::unique_ptr<CGPSFile>&& source, bool sourceReadInPart
     const CGPSFile* prototype = manager_.GetFormat(request_.targetIndex);
     if (!file || !prototype || !prototype->CanBuildFrom(*file)) return Fail(ConvertStep::NoRoute);
     std::optional<gps::Data> data = TakeModel(*file);
+    std::vector<ConversionLoss> sourceLosses = file->Losses();
     file.reset();
     if (!data) {
         outcome_.outOfMemory = true;
         return Fail(ConvertStep::Import);
     }
-    return BuildFromModel(std::move(*data), sourceReadInPart);
+    return BuildFromModel(std::move(*data), sourceReadInPart) && AddSourceLosses(sourceLosses);
+}
+
+// What a source noted on itself while it was read (what its format holds that the
+// model has no place for: a KML area, a placemark without coordinates) is lost in
+// every conversion from it, beside what the target notes.
+bool Conversion::AddSourceLosses(const std::vector<ConversionLoss>& losses) {
+    for (const ConversionLoss& loss : losses) AddLoss(outcome_.losses, loss.kind, loss.count, loss.subject);
+    return true;
 }
 
 bool Conversion::BuildFromModel(gps::Data&& data, bool sourceReadInPart) {

@@ -77,6 +77,7 @@ private:
     enum class Stage { New, Built, Written, Checked, Done, Failed };
 
     bool Fail(ConvertStep step);
+    bool AddSourceLosses(const std::vector<ConversionLoss>& losses);
     // Whether the output would replace an existing file with one made from a source
     // read in part, which the request does not allow.
     bool WouldWorsen() const;

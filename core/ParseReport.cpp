@@ -60,6 +60,8 @@ constexpr ProblemText kProblemTexts[] = {
      "第 {offset} 位元組的{record} \"{name}\" 格式無法解讀 (共 {value} 個), 依原樣保留"},
     {ProblemKind::WithoutPosition, "{value} {record}s without a position were left out, the first at byte {offset}",
      "{value} 個沒有位置的{record}未讀入, 第一個在第 {offset} 位元組"},
+    {ProblemKind::TooManyEntries, "the archive holds {value} entries, more than a file of this format holds",
+     "壓縮檔含有 {value} 個項目, 超過此格式的檔案所能容納"},
 };
 
 const char* Pick(Language language, const char* english, const char* chinese) {

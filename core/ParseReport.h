@@ -39,6 +39,7 @@ enum class ProblemKind {
     BadChecksum,     // a checksum the file holds that does not match the bytes it covers
     Undecoded,       // records (value of them) in a layout the reader does not know, kept as bytes
     WithoutPosition, // records (value of them, the first at offset) without a position, left out
+    TooManyEntries,  // an archive of more entries (value) than a file of the format holds
 };
 
 struct ReadProblem {

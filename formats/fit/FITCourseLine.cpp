@@ -5,8 +5,15 @@
 #include <limits>
 #include <numbers>
 
+#include "core/GPSFile.h"
+#include "formats/fit/FITProtocol.h"
+
 namespace fit {
 namespace {
+
+// 2000-01-01 00:00:00 UTC: where made-up times start when the source gives none.
+constexpr int64_t kDefaultStartUnixSeconds = 946684800;
+constexpr double kMillisecondsPerSecond = 1000;
 
 constexpr double kEarthRadiusMetres = 6371008.8;  // the mean radius
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
@@ -100,6 +107,49 @@ gps::Instant TimeAtDistance(const std::vector<CourseLinePoint>& line, double alo
     int64_t from = a.time->milliseconds;
     int64_t to = b.time->milliseconds;
     return gps::Instant{from + static_cast<int64_t>(std::llround(fraction * static_cast<double>(to - from)))};
+}
+
+}  // namespace fit
+
+namespace fit {
+
+// A point of the course made from a position of the source; positions a file cannot
+// hold are left out (NaN) or brought into range.
+std::optional<CourseLinePoint> LinePoint(double latitude, double longitude, std::optional<double> height) {
+    if (!std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
+    CourseLinePoint point;
+    point.latitude = std::clamp(latitude, -90.0, 90.0);
+    point.longitude = std::remainder(longitude, 360.0);
+    point.height = height;
+    return point;
+}
+
+void SettleTimes(std::vector<CourseLinePoint>& line, std::optional<gps::Instant> fileTime, CGPSFile& notes) {
+    bool usable = true;
+    uint64_t outOfRange = 0;
+    int64_t previous = INT64_MIN;
+    for (const CourseLinePoint& point : line) {
+        std::optional<uint32_t> seconds = point.time ? DateTimeOf(*point.time) : std::nullopt;
+        if (point.time && !seconds) ++outOfRange;
+        if (!seconds || *seconds < previous) usable = false;
+        if (seconds) previous = *seconds;
+    }
+    if (usable || line.empty()) return;
+    notes.NoteLoss(LossKind::TimesOutOfRange, outOfRange);
+    notes.NoteLoss(LossKind::MadeUpTimes, line.size());
+    gps::Instant start = gps::Instant::FromSeconds(kDefaultStartUnixSeconds);
+    if (line.front().time && DateTimeOf(*line.front().time)) {
+        start = *line.front().time;
+    } else if (fileTime && DateTimeOf(*fileTime)) {
+        start = *fileTime;
+    }
+    for (CourseLinePoint& point : line) {
+        double seconds = point.distance / kSteadySpeedMetresPerSecond;
+        point.time =
+            gps::Instant{start.milliseconds + static_cast<int64_t>(std::llround(seconds * kMillisecondsPerSecond))};
+        // A course long enough to run past the last count the file holds ends there.
+        if (!DateTimeOf(*point.time)) point.time = gps::Instant::FromSeconds(kEpochUnixSeconds + kInvalidTime - 1);
+    }
 }
 
 }  // namespace fit

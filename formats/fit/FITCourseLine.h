@@ -8,7 +8,13 @@
 
 #include "core/GpsData.h"
 
+class CGPSFile;
+
 namespace fit {
+
+// Made-up times run at this pace, the speed an Edge itself assumes for a course
+// without times.
+constexpr double kSteadySpeedMetresPerSecond = 20.0 / 3.6;
 
 struct CourseLinePoint {
     double latitude = 0;
@@ -17,7 +23,13 @@ struct CourseLinePoint {
     std::optional<gps::Instant> time;
     std::optional<double> temperature;
     double distance = 0;  // metres along the course from its first point
+    // The track point the point was made of, for its channels; null for a route's.
+    const gps::TrackPoint* source = nullptr;
 };
+
+// A point of a line made from a position of the source; positions a file cannot
+// hold are left out (NaN) or brought into range.
+std::optional<CourseLinePoint> LinePoint(double latitude, double longitude, std::optional<double> height);
 
 // Metres between two positions on a sphere of the Earth's mean radius.
 double DistanceMetres(double latitude1, double longitude1, double latitude2, double longitude2);
@@ -38,6 +50,12 @@ LinePlacement PlaceOnLine(const std::vector<CourseLinePoint>& line, double latit
 
 // The time the course passes a distance along it, between the times of the points
 // around it; every point of the line must have a time.
+// Keeps the line's (measured) times where every point has one that a file holds and
+// they never go back; otherwise makes all up at the steady pace from the first time
+// the source gives (the first point's, else fileTime, else 2000-01-01), noting that on
+// notes.
+void SettleTimes(std::vector<CourseLinePoint>& line, std::optional<gps::Instant> fileTime, CGPSFile& notes);
+
 gps::Instant TimeAtDistance(const std::vector<CourseLinePoint>& line, double alongMetres);
 
 }  // namespace fit

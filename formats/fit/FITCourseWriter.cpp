@@ -7,30 +7,23 @@
 #include <string>
 
 #include "core/ByteSink.h"
+#include "core/DetailLosses.h"
 #include "core/FieldEncoding.h"
 #include "formats/fit/FITCourseLine.h"
 #include "formats/fit/FITFile.h"
+#include "formats/fit/FITMessageWriter.h"
 #include "formats/fit/FITProfile.h"
 #include "formats/fit/FITProtocol.h"
 
 namespace fit {
 namespace {
 
-// 2000-01-01 00:00:00 UTC: where made-up times start when the source gives none.
-constexpr int64_t kDefaultStartUnixSeconds = 946684800;
 // A waypoint this near a route point of the same name is that route point, which
 // MapSource files also keep among their waypoints.
 constexpr double kSamePlaceMetres = 1;
-constexpr double kMillisecondsPerSecond = 1000;
 
 // Local message numbers of what is written.
 enum Local : uint8_t { kLocalFileId, kLocalCourse, kLocalLap, kLocalEvent, kLocalRecord, kLocalCoursePoint };
-
-struct FieldSpec {
-    uint8_t number;
-    uint8_t size;
-    uint8_t baseType;
-};
 
 constexpr FieldSpec kFileIdFields[] = {
     {kFileIdType, 1, kEnum},          {kFileIdManufacturer, 2, kUint16}, {kFileIdProduct, 2, kUint16},
@@ -45,39 +38,6 @@ constexpr FieldSpec kLapFields[] = {
 constexpr FieldSpec kEventFields[] = {
     {kFieldTimestamp, 4, kUint32}, {kEventEvent, 1, kEnum}, {kEventType, 1, kEnum}, {kEventGroup, 1, kUint8},
 };
-constexpr FieldSpec kRecordFields[] = {
-    {kFieldTimestamp, 4, kUint32}, {kRecordLatitude, 4, kSint32}, {kRecordLongitude, 4, kSint32},
-    {kRecordDistance, 4, kUint32}, {kRecordAltitude, 2, kUint16}, {kRecordTemperature, 1, kSint8},
-};
-// Records without temperatures leave the last field out.
-constexpr size_t kRecordFieldsWithoutTemperature = 5;
-
-void WriteDefinition(ByteSink& out, Local local, uint16_t globalNumber, std::span<const FieldSpec> fields) {
-    out.u8(static_cast<uint8_t>(kDefinitionBit | local)).u8(0).u8(0).u16(globalNumber);
-    out.u8(static_cast<uint8_t>(fields.size()));
-    for (const FieldSpec& field : fields) out.u8(field.number).u8(field.size).u8(field.baseType);
-}
-
-void WriteText(ByteSink& out, const std::string& text, size_t fieldSize) {
-    out.raw(text.data(), std::min(text.size(), fieldSize));
-    out.zeros(fieldSize - std::min(text.size(), fieldSize));
-}
-
-uint32_t Centimetres(double metres) {
-    double value = std::round(metres * kDistanceScale);
-    return value >= 0 && value < UINT32_MAX ? static_cast<uint32_t>(value) : UINT32_MAX - 1;
-}
-
-// A point of the course made from a position of the source; positions a file cannot
-// hold are left out (NaN) or brought into range.
-std::optional<CourseLinePoint> LinePoint(double latitude, double longitude, std::optional<double> height) {
-    if (!std::isfinite(latitude) || !std::isfinite(longitude)) return std::nullopt;
-    CourseLinePoint point;
-    point.latitude = std::clamp(latitude, -90.0, 90.0);
-    point.longitude = std::remainder(longitude, 360.0);
-    point.height = height;
-    return point;
-}
 
 // A course point as it goes into the file.
 struct CoursePoint {
@@ -116,7 +76,7 @@ public:
         notes_.NoteLoss(LossKind::OtherCourses, courses - 1);
         notes_.NoteLoss(LossKind::MapSets, data.mapSets.size());
         MeasureLine(line_);
-        TakeTimes(data.facts.time);
+        SettleTimes(line_, data.facts.time, notes_);
         PlaceRoutePoints();
         TakeWaypoints(data.waypoints);
         std::stable_sort(points_.begin(), points_.end(),
@@ -154,52 +114,22 @@ private:
     void TakeTrack(const gps::Track& track) {
         TakeName(track.name);
         if (track.colour) notes_.NoteLoss(LossKind::Colours, 1);
-        uint64_t segments = 0, depths = 0;
+        uint64_t segments = 0;
         for (const gps::TrackSegment& segment : track.segments) {
             if (segment.points.empty()) continue;
             ++segments;
+            NoteTrackPointDetailsNotHeld(segment, notes_);
             for (const gps::TrackPoint& trackPoint : segment.points) {
                 std::optional<CourseLinePoint> point =
                     LinePoint(trackPoint.latitude, trackPoint.longitude, trackPoint.Height());
                 if (!point) continue;
                 point->time = trackPoint.Time();
                 point->temperature = trackPoint.Temperature();
-                if (trackPoint.Depth()) ++depths;
+                point->source = &trackPoint;
                 line_.push_back(*point);
             }
         }
         notes_.NoteLoss(LossKind::Segments, segments > 0 ? segments - 1 : 0);
-        notes_.NoteLoss(LossKind::Depths, depths);
-    }
-
-    // The source's times when every point has one in the file's range and they never
-    // go back; otherwise all are made up at a steady pace.
-    void TakeTimes(std::optional<gps::Instant> fileTime) {
-        bool usable = true;
-        uint64_t outOfRange = 0;
-        int64_t previous = INT64_MIN;
-        for (const CourseLinePoint& point : line_) {
-            std::optional<uint32_t> seconds = point.time ? DateTimeOf(*point.time) : std::nullopt;
-            if (point.time && !seconds) ++outOfRange;
-            if (!seconds || *seconds < previous) usable = false;
-            if (seconds) previous = *seconds;
-        }
-        if (usable) return;
-        notes_.NoteLoss(LossKind::TimesOutOfRange, outOfRange);
-        notes_.NoteLoss(LossKind::MadeUpTimes, line_.size());
-        gps::Instant start = gps::Instant::FromSeconds(kDefaultStartUnixSeconds);
-        if (line_.front().time && DateTimeOf(*line_.front().time)) {
-            start = *line_.front().time;
-        } else if (fileTime && DateTimeOf(*fileTime)) {
-            start = *fileTime;
-        }
-        for (CourseLinePoint& point : line_) {
-            double seconds = point.distance / kSteadySpeedMetresPerSecond;
-            point.time = gps::Instant{start.milliseconds +
-                                      static_cast<int64_t>(std::llround(seconds * kMillisecondsPerSecond))};
-            // A course long enough to run past the last count the file holds ends there.
-            if (!DateTimeOf(*point.time)) point.time = gps::Instant::FromSeconds(kEpochUnixSeconds + kInvalidTime - 1);
-        }
     }
 
     // Every route point is a course point, where the course passes it.
@@ -270,6 +200,7 @@ private:
             !waypoint.address.empty()) {
             notes_.NoteLoss(LossKind::Places, 1);
         }
+        NoteWaypointExtrasNotHeld(waypoint, notes_);
     }
 
     struct RoutePlace {
@@ -284,66 +215,28 @@ private:
     std::vector<CoursePoint> points_;
 };
 
-// A number that tells one course file from another to a device that keeps files by
-// their file_id: FNV-1a over the course's name and positions.
-uint32_t SerialNumber(const std::string& name, const std::vector<uint8_t>& records) {
-    uint32_t hash = 2166136261u;
-    auto mix = [&hash](uint8_t byte) { hash = (hash ^ byte) * 16777619u; };
-    for (char c : name) mix(static_cast<uint8_t>(c));
-    for (uint8_t byte : records) mix(byte);
-    return hash == 0 ? 1 : hash;
-}
-
-uint16_t RawAltitude(std::optional<double> height, uint64_t& lost) {
-    if (!height) return UINT16_MAX;
-    double raw = std::round((*height + kAltitudeOffset) * kAltitudeScale);
-    if (!(raw >= 0 && raw < UINT16_MAX)) {
-        ++lost;
-        return UINT16_MAX;
-    }
-    return static_cast<uint16_t>(raw);
-}
-
 }  // namespace
 
 void Course::Write(ByteSink& data) const {
     const uint32_t start = *DateTimeOf(*line_.front().time);
     const uint32_t end = *DateTimeOf(*line_.back().time);
     const double total = line_.back().distance;
-    bool temperatures = std::any_of(line_.begin(), line_.end(), [](const CourseLinePoint& p) { return p.temperature; });
 
     // The records first, so that the serial number can say what they hold.
     ByteSink records;
-    std::span<const FieldSpec> recordFields(kRecordFields, temperatures ? std::size(kRecordFields)
-                                                                        : kRecordFieldsWithoutTemperature);
-    WriteDefinition(records, kLocalRecord, kMesgRecord, recordFields);
-    uint64_t heightsLost = 0, temperaturesLost = 0;
+    RecordWriter recordWriter(line_, false);
+    recordWriter.Define(records, kLocalRecord);
     double ascent = 0, descent = 0;
     std::optional<double> lastHeight;
     for (const CourseLinePoint& point : line_) {
-        records.u8(kLocalRecord).u32(*DateTimeOf(*point.time));
-        records.i32(DegreesToSemicircles(point.latitude)).i32(DegreesToSemicircles(point.longitude));
-        records.u32(Centimetres(point.distance)).u16(RawAltitude(point.height, heightsLost));
-        if (temperatures) {
-            int8_t celsius = INT8_MAX;  // no value
-            if (point.temperature) {
-                double rounded = std::round(*point.temperature);
-                if (rounded > INT8_MIN && rounded < INT8_MAX) {
-                    celsius = static_cast<int8_t>(rounded);
-                } else {
-                    ++temperaturesLost;
-                }
-            }
-            records.u8(static_cast<uint8_t>(celsius));
-        }
+        recordWriter.Write(records, kLocalRecord, point);
         if (point.height && lastHeight) {
             double rise = *point.height - *lastHeight;
             (rise > 0 ? ascent : descent) += std::abs(rise);
         }
         if (point.height) lastHeight = point.height;
     }
-    notes_.NoteLoss(LossKind::Heights, heightsLost);
-    notes_.NoteLoss(LossKind::Temperatures, temperaturesLost);
+    recordWriter.NoteLosses(notes_);
 
     WriteDefinition(data, kLocalFileId, kMesgFileId, kFileIdFields);
     data.u8(kLocalFileId).u8(kFileTypeCourse).u16(kManufacturerDevelopment).u16(0);
@@ -399,19 +292,7 @@ bool BuildCourseFile(const gps::Data& data, CGPSFile& notes, std::vector<uint8_t
     if (!course.Take(data)) return false;
     ByteSink records;
     course.Write(records);
-    // The header counts the records in 32 bits.
-    if (records.Size() > UINT32_MAX - kHeaderSize - kCrcSize) return false;
-    CFITHeader header;
-    header.ProtocolVersion = kProtocolVersion;
-    header.ProfileVersion = kProfileVersion;
-    header.DataSize = static_cast<uint32_t>(records.Size());
-    std::copy(std::begin(kDataType), std::end(kDataType), header.DataType.begin());
-    ByteSink file;
-    header.Write(file);
-    file.raw(records.Bytes().data(), records.Bytes().size());
-    file.u16(Crc16(file.Bytes()));
-    bytes = file.Take();
-    return true;
+    return FrameFile(records.Bytes(), bytes);
 }
 
 }  // namespace fit

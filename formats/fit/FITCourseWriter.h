@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "core/GPSFile.h"
+#include "formats/fit/FITCourseLine.h"
 
 namespace fit {
 
 constexpr double kCoursePointReachMetres = 50;
-constexpr double kSteadySpeedMetresPerSecond = 20.0 / 3.6;
 // Course names have room for 49 bytes in the course files of Garmin Connect, course
 // point names for 15 on an Edge.
 constexpr size_t kCourseNameBytes = 49;

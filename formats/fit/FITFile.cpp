@@ -8,6 +8,7 @@
 #include "core/FormatIds.h"
 #include "core/TextFields.h"
 #include "core/Units.h"
+#include "formats/fit/FITActivityWriter.h"
 #include "formats/fit/FITCourseWriter.h"
 #include "formats/fit/FITProtocol.h"
 #include "formats/fit/FITRecordReader.h"
@@ -282,8 +283,20 @@ bool CFITFile::Read(std::vector<uint8_t> bytes, ParseReport& report) {
 }
 
 bool CFITFile::FromModel(const gps::Data& data) {
+    // A recorded track is written as what it is, an activity; anything else (or what
+    // the person chose to follow) as a course.
+    const gps::Track* track = nullptr;
+    switch (GetWriteOptions().fitKind) {
+    case WriteOptions::FitKind::Automatic: track = fit::TimedTrack(data); break;
+    case WriteOptions::FitKind::Activity:
+        track = fit::TimedTrack(data);
+        if (!track) track = fit::FirstTrack(data);
+        break;
+    case WriteOptions::FitKind::Course: break;
+    }
     std::vector<uint8_t> bytes;
-    if (!fit::BuildCourseFile(data, *this, bytes)) return false;
+    bool built = track ? fit::BuildActivityFile(data, *track, *this, bytes) : fit::BuildCourseFile(data, *this, bytes);
+    if (!built) return false;
     // The course is read back as any file is, so that the object is the file it writes.
     ParseReport report;
     return Read(std::move(bytes), report) && !report.leftOut;

@@ -1,5 +1,5 @@
 // Garmin FIT files: activities, courses and Locations files read into the model, and
-// course files written from it.
+// activity and course files written from it.
 //
 // A FIT file is a header, data records and a CRC; several may follow one another in
 // one file. The records are definition messages, which tell the layout of a local
@@ -148,7 +148,8 @@ public:
     bool Serialize(ByteSink& out) const override;
 
     gps::Data ToModel() const override;
-    // Builds a course file (see FITCourseWriter.h).
+    // Builds an activity of a recorded track (FITActivityWriter.h) or a course
+    // (FITCourseWriter.h), as the write options say.
     bool FromModel(const gps::Data& data) override;
     // A course is made of a route or a track: a file of waypoints alone makes none.
     bool CanBuildFrom(const CGPSFile& source) const override;

@@ -99,12 +99,35 @@ private:
         if (std::optional<int64_t> temperature = message.Signed(fit::kRecordTemperature)) {
             point.SetTemperature(static_cast<double>(*temperature));
         }
+        TakeChannels(message, point);
         if (track_.segments.empty() || (breakPending_ && !track_.segments.back().points.empty())) {
             track_.segments.emplace_back();
         }
         breakPending_ = false;
         track_.segments.back().points.push_back(point);
         if (!startTime_) startTime_ = point.Time();
+    }
+
+    // A channel the point cannot hold (a heart rate of 0) was counted when the file
+    // was read (CountRefusedChannels) and is left out here.
+    static void TakeChannels(const CFITDataMessage& message, gps::TrackPoint& point) {
+        if (std::optional<uint64_t> heartRate = message.Unsigned(fit::kRecordHeartRate)) {
+            (void)point.SetHeartRate(static_cast<double>(*heartRate));
+        }
+        if (std::optional<uint64_t> cadence = message.Unsigned(fit::kRecordCadence)) {
+            double fraction = static_cast<double>(message.Unsigned(fit::kRecordFractionalCadence).value_or(0));
+            (void)point.SetCadence(static_cast<double>(*cadence) + fraction / fit::kFractionalCadenceScale);
+        }
+        if (std::optional<uint64_t> power = message.Unsigned(fit::kRecordPower)) {
+            (void)point.SetPower(static_cast<double>(*power));
+        }
+        // enhanced_speed is the wider field that newer devices write beside speed.
+        std::optional<uint64_t> speed = message.Unsigned(fit::kRecordEnhancedSpeed);
+        if (!speed) speed = message.Unsigned(fit::kRecordSpeed);
+        if (speed) (void)point.SetSpeed(static_cast<double>(*speed) / fit::kSpeedScale);
+        if (std::optional<uint64_t> distance = message.Unsigned(fit::kRecordDistance)) {
+            (void)point.SetDistance(static_cast<double>(*distance) / fit::kDistanceScale);
+        }
     }
 
     // A pause cuts the track: the timer stops, and where it starts again a segment

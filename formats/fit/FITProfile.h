@@ -40,8 +40,14 @@ constexpr uint8_t kActivityLocalTimestamp = 5;
 constexpr uint8_t kRecordLatitude = 0;
 constexpr uint8_t kRecordLongitude = 1;
 constexpr uint8_t kRecordAltitude = 2;
+constexpr uint8_t kRecordHeartRate = 3;
+constexpr uint8_t kRecordCadence = 4;
 constexpr uint8_t kRecordDistance = 5;
+constexpr uint8_t kRecordSpeed = 6;
+constexpr uint8_t kRecordPower = 7;
 constexpr uint8_t kRecordTemperature = 13;
+constexpr uint8_t kRecordFractionalCadence = 53;
+constexpr uint8_t kRecordEnhancedSpeed = 73;
 constexpr uint8_t kRecordEnhancedAltitude = 78;
 
 constexpr uint8_t kEventEvent = 0;
@@ -61,6 +67,46 @@ constexpr uint8_t kLapTotalTimerTime = 8;
 constexpr uint8_t kLapTotalDistance = 9;
 constexpr uint8_t kLapTotalAscent = 21;
 constexpr uint8_t kLapTotalDescent = 22;
+constexpr uint8_t kLapAverageSpeed = 13;
+constexpr uint8_t kLapMaximumSpeed = 14;
+constexpr uint8_t kLapAverageHeartRate = 15;
+constexpr uint8_t kLapMaximumHeartRate = 16;
+constexpr uint8_t kLapAverageCadence = 17;
+constexpr uint8_t kLapMaximumCadence = 18;
+constexpr uint8_t kLapAveragePower = 19;
+constexpr uint8_t kLapMaximumPower = 20;
+constexpr uint8_t kLapTrigger = 24;
+constexpr uint8_t kLapSport = 25;
+
+// The session's fields share their meaning with the lap's, at numbers of their own.
+constexpr uint8_t kSessionEvent = 0;
+constexpr uint8_t kSessionEventType = 1;
+constexpr uint8_t kSessionStartTime = 2;
+constexpr uint8_t kSessionStartLatitude = 3;
+constexpr uint8_t kSessionStartLongitude = 4;
+constexpr uint8_t kSessionSubSport = 6;
+constexpr uint8_t kSessionTotalElapsedTime = 7;
+constexpr uint8_t kSessionTotalTimerTime = 8;
+constexpr uint8_t kSessionTotalDistance = 9;
+constexpr uint8_t kSessionAverageSpeed = 14;
+constexpr uint8_t kSessionMaximumSpeed = 15;
+constexpr uint8_t kSessionAverageHeartRate = 16;
+constexpr uint8_t kSessionMaximumHeartRate = 17;
+constexpr uint8_t kSessionAverageCadence = 18;
+constexpr uint8_t kSessionMaximumCadence = 19;
+constexpr uint8_t kSessionAveragePower = 20;
+constexpr uint8_t kSessionMaximumPower = 21;
+constexpr uint8_t kSessionTotalAscent = 22;
+constexpr uint8_t kSessionTotalDescent = 23;
+constexpr uint8_t kSessionFirstLapIndex = 25;
+constexpr uint8_t kSessionNumberOfLaps = 26;
+constexpr uint8_t kSessionTrigger = 28;
+
+constexpr uint8_t kActivityTotalTimerTime = 0;
+constexpr uint8_t kActivityNumberOfSessions = 1;
+constexpr uint8_t kActivityType = 2;
+constexpr uint8_t kActivityEvent = 3;
+constexpr uint8_t kActivityEventType = 4;
 
 constexpr uint8_t kCourseSport = 4;
 constexpr uint8_t kCourseName = 5;
@@ -90,7 +136,9 @@ constexpr uint16_t kManufacturerDevelopment = 255;
 constexpr uint8_t kSportGeneric = 0;
 
 constexpr uint8_t kEventTimer = 0;
+constexpr uint8_t kEventSession = 8;
 constexpr uint8_t kEventLap = 9;
+constexpr uint8_t kEventActivity = 26;
 constexpr uint8_t kEventTypeStart = 0;
 constexpr uint8_t kEventTypeStop = 1;
 constexpr uint8_t kEventTypeStopAll = 4;
@@ -104,7 +152,14 @@ constexpr uint32_t kCourseTime = 0x04;
 constexpr uint32_t kCourseDistance = 0x08;
 constexpr uint32_t kCoursePosition = 0x10;
 
+constexpr uint8_t kActivityTypeManual = 0;
+constexpr uint8_t kLapTriggerManual = 0;
+constexpr uint8_t kLapTriggerSessionEnd = 7;
+constexpr uint8_t kSessionTriggerActivityEnd = 0;
+
 constexpr double kDistanceScale = 100;     // distance fields: centimetres
+constexpr double kSpeedScale = 1000;       // speed, enhanced_speed: mm/s
+constexpr double kFractionalCadenceScale = 128;
 constexpr double kElapsedTimeScale = 1000;  // total_elapsed_time, total_timer_time: ms
 
 constexpr uint8_t kCoursePointGeneric = 0;

@@ -15,7 +15,8 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 bool IsLine(const CKMLGeometry& geometry) {
-    return (geometry.kind == KMLGeometryKind::LineString || geometry.kind == KMLGeometryKind::Track) &&
+    return (geometry.kind == KMLGeometryKind::LineString || geometry.kind == KMLGeometryKind::Track ||
+            geometry.kind == KMLGeometryKind::LinearRing) &&
            !geometry.points.empty();
 }
 
@@ -35,10 +36,12 @@ void CollectGeometry(const CKMLGeometry& geometry, const CKMLPlacemark& placemar
         break;
     case KMLGeometryKind::LineString:
     case KMLGeometryKind::Track:
+    case KMLGeometryKind::LinearRing:
         if (IsLine(geometry)) lines.push_back(&geometry);
         break;
     case KMLGeometryKind::MultiTrack:
     case KMLGeometryKind::MultiGeometry:
+    case KMLGeometryKind::Polygon:
         for (const CKMLGeometry& part : geometry.parts) CollectGeometry(part, placemark, document, lines);
         break;
     case KMLGeometryKind::Other:
@@ -53,7 +56,8 @@ void IndexPlacemark(const CKMLPlacemark& placemark, bool inRoutes, CKMLDocument&
     bool isRoute = inRoutes || HasRouteStyle(placemark);
     KMLTrackItem track{&placemark, {}};
     for (const CKMLGeometry* line : lines) {
-        if (isRoute && !HasTimes(*line)) {
+        // An outline is an area's edge, never a way to follow.
+        if (isRoute && !HasTimes(*line) && line->kind != KMLGeometryKind::LinearRing) {
             document.routes.push_back({&placemark, line});
         } else {
             track.segments.push_back(line);

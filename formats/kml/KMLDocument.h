@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/ParseReport.h"
+
 // A position of a geometry: a Point's, a vertex of a LineString, or a point of a
 // track (gx:Track, KML 2.3 Track) with its time. What the file did not give is
 // marked inside the values, so that a million of them take 32 bytes each.
@@ -35,7 +37,21 @@ enum class KMLGeometryKind {
     Track,          // gx:Track, or Track of KML 2.3
     MultiTrack,     // gx:MultiTrack, or MultiTrack of KML 2.3: its parts are tracks
     MultiGeometry,  // its parts are any geometry
-    Other,          // a geometry not read (Polygon, LinearRing, Model): shown, not taken
+    Polygon,        // its parts are its boundaries, the outer one first
+    LinearRing,     // a closed line: a polygon's boundary, or a geometry of its own
+    Other,          // a geometry not read (Model): shown, not taken
+};
+
+// The channels of a track that Google Earth shows beside it: a value per point of a
+// gx:SimpleArrayData of the track's ExtendedData, NaN where the point has none.
+enum class KMLChannel : uint8_t { HeartRate, Cadence, Power };
+inline constexpr size_t kKMLChannelCount = 3;
+// The array names Google Earth's own tracks use, in KMLChannel order.
+inline constexpr const char* kKMLChannelNames[kKMLChannelCount] = {"heartrate", "cadence", "power"};
+
+struct KMLChannelArray {
+    KMLChannel channel = KMLChannel::HeartRate;
+    std::vector<double> values;  // one per point of the track once it is paired
 };
 
 class CKMLGeometry {
@@ -44,7 +60,8 @@ public:
     std::string element;  // the element's name as written (gx:Track), for the tree
     std::string altitudeMode;
     std::vector<KMLPoint> points;     // Point: one; LineString and Track: all of them
-    std::vector<CKMLGeometry> parts;  // MultiTrack and MultiGeometry
+    std::vector<CKMLGeometry> parts;  // MultiTrack, MultiGeometry and Polygon
+    std::vector<KMLChannelArray> channels;  // of a track: the arrays it holds, each once
     // A track's when and coord elements as the file has them. Counts that differ
     // leave the extra ones without a partner: they are left out of points.
     uint64_t whenCount = 0;
@@ -102,8 +119,23 @@ public:
     std::vector<KMLRouteItem> routes;
     std::vector<KMLTrackItem> tracks;
 
+    // What reading found that the model cannot carry or the file could not give: the
+    // polygons (their outlines are tracks), the placemarks and track points with data
+    // of the file's own that nothing reads (ExtendedData other than a track's
+    // channels), and the points and channel values refused as damaged or out of
+    // range (with the offset of the first).
+    uint64_t polygons = 0;
+    uint64_t unknownDataPoints = 0;
+    uint64_t emptyPoints = 0;  // Points without coordinates: placemarks without a place
+    uint64_t refusedPoints = 0;
+    uint64_t firstRefusedPointOffset = 0;
+    RecordKind firstRefusedPointKind = RecordKind::WayPoint;
+    uint64_t refusedChannelValues = 0;
+    uint64_t firstRefusedChannelOffset = 0;
+
     // Finds the waypoints, routes and tracks of the document. Every Point is a
-    // waypoint. A LineString is a route where it is marked as one (IsRouteContainer,
+    // waypoint; the boundaries of a Polygon are the segments of a track, the outer
+    // one first. A LineString is a route where it is marked as one (IsRouteContainer,
     // HasRouteStyle), else a track; a track of points with times is always a track.
     // The lines of a MultiTrack or MultiGeometry are the segments of one track (or
     // the routes of a route placemark). Geometries without points are no item.

@@ -34,6 +34,11 @@ void CopyField(char* field, size_t fieldSize, const std::string& utf8, const pla
 
 }  // namespace
 
+void CKMLFile::NoteReadLosses() {
+    NoteLoss(LossKind::Polygons, document.polygons);
+    NoteLoss(LossKind::Positions, document.emptyPoints);
+}
+
 CKMLFile::CKMLFile() : CKMLFile(kFormatIdKML) {}
 CKMLFile::CKMLFile(int32_t id) : CGPSFile(id) {}
 CKMLFile::~CKMLFile() = default;
@@ -47,6 +52,7 @@ std::unique_ptr<CGPSFile> CKMLFile::Parse(std::span<const uint8_t> bytes, ParseR
     xml::SpanSource source(bytes, report.passedBytes);
     kml::ReadDocument(source, bytes.size(), file->document, report);
     if (!report.recognised || report.refusal) return nullptr;
+    file->NoteReadLosses();
     return file;
 }
 
@@ -115,6 +121,7 @@ std::unique_ptr<CGPSFile> CKMZFile::Parse(std::span<const uint8_t> bytes, ParseR
         return kml::ReadDocument(source, entry.size, file->document, report);
     });
     if (!report.recognised || report.refusal) return nullptr;
+    file->NoteReadLosses();
     return file;
 }
 

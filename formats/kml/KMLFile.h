@@ -37,6 +37,11 @@ public:
 
 protected:
     explicit CKMLFile(int32_t formatId);
+    // Notes on this object, as losses, what the document read holds that the model
+    // has no place for (polygons' areas) and the placemarks without a place: a
+    // conversion from this file names them with its target's. (A file's own data
+    // goes through the model, as FileFacts::extensionDataPoints.)
+    void NoteReadLosses();
     // The title of the inspection tree's top item.
     virtual const char* TreeTitle() const;
     // Lines the tree shows under its top item before the document.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "core/DetailLosses.h"
 #include "core/GPSFile.h"
 #include "formats/xml/XmlDateTime.h"
 
@@ -17,6 +19,23 @@ std::optional<double> Height(const KMLPoint& point) {
 
 std::optional<gps::Instant> Time(int64_t milliseconds) {
     return milliseconds == KMLPoint::kNoTime ? std::nullopt : std::optional(gps::Instant{milliseconds});
+}
+
+// The reader kept only values the point holds, so every setter takes them.
+void TakeChannels(const CKMLGeometry& line, gps::TrackSegment& segment) {
+    for (const KMLChannelArray& array : line.channels) {
+        size_t count = std::min(array.values.size(), segment.points.size());
+        for (size_t i = 0; i < count; ++i) {
+            double value = array.values[i];
+            if (std::isnan(value)) continue;
+            gps::TrackPoint& point = segment.points[i];
+            switch (array.channel) {
+            case KMLChannel::HeartRate: (void)point.SetHeartRate(value); break;
+            case KMLChannel::Cadence: (void)point.SetCadence(value); break;
+            case KMLChannel::Power: (void)point.SetPower(value); break;
+            }
+        }
+    }
 }
 
 // ---- from the model ----------------------------------------------------------------
@@ -72,6 +91,7 @@ void NoteWayPointLosses(const gps::Waypoint& waypoint, CGPSFile& file) {
     if (waypoint.colour) file.NoteLoss(LossKind::Colours, 1);
     file.NoteLoss(LossKind::Links, waypoint.links.size());
     if (HasPlace(waypoint)) file.NoteLoss(LossKind::Places, 1);
+    NoteWaypointExtrasNotHeld(waypoint, file);
 }
 
 void AddWayPoints(const std::vector<gps::Waypoint>& waypoints, CKMLContainer& document, CGPSFile& file) {
@@ -119,6 +139,38 @@ void AddRoutes(const std::vector<gps::Route>& routes, CKMLContainer& document, C
 
 // A segment whose points all have times is a track with them; any other is a line,
 // and the times of a segment timed only in part are lost.
+std::optional<double> ChannelValue(const gps::TrackPoint& point, KMLChannel channel) {
+    switch (channel) {
+    case KMLChannel::HeartRate: return point.HeartRate();
+    case KMLChannel::Cadence: return point.Cadence();
+    case KMLChannel::Power: return point.Power();
+    }
+    return std::nullopt;
+}
+
+constexpr LossKind kChannelLosses[kKMLChannelCount] = {LossKind::HeartRates, LossKind::Cadences, LossKind::Powers};
+
+// A track's heart rates, cadences and powers, as arrays of values beside its points;
+// a line has no place for them.
+void AddChannels(const gps::TrackSegment& segment, bool track, CKMLGeometry& geometry, CGPSFile& file) {
+    for (size_t i = 0; i < kKMLChannelCount; ++i) {
+        KMLChannel channel = static_cast<KMLChannel>(i);
+        uint64_t count = 0;
+        for (const gps::TrackPoint& point : segment.points) count += ChannelValue(point, channel).has_value();
+        if (count == 0) continue;
+        if (!track) {
+            file.NoteLoss(kChannelLosses[i], count);
+            continue;
+        }
+        KMLChannelArray& array = geometry.channels.emplace_back();
+        array.channel = channel;
+        array.values.reserve(segment.points.size());
+        for (const gps::TrackPoint& point : segment.points) {
+            array.values.push_back(ChannelValue(point, channel).value_or(std::numeric_limits<double>::quiet_NaN()));
+        }
+    }
+}
+
 CKMLGeometry SegmentGeometry(const gps::TrackSegment& segment, CGPSFile& file) {
     CKMLGeometry geometry;
     size_t timed = 0;
@@ -128,9 +180,16 @@ CKMLGeometry SegmentGeometry(const gps::TrackSegment& segment, CGPSFile& file) {
         if (time && Writable(*time)) ++timed;
         if (point.Depth()) file.NoteLoss(LossKind::Depths, 1);
         if (point.Temperature()) file.NoteLoss(LossKind::Temperatures, 1);
+        // Google Earth's tracks show heart rate, cadence and power; nothing in KML
+        // holds these.
+        if (point.Speed()) file.NoteLoss(LossKind::Speeds, 1);
+        if (point.Distance()) file.NoteLoss(LossKind::Distances, 1);
+        if (point.Course()) file.NoteLoss(LossKind::Courses, 1);
     }
     bool track = timed > 0 && timed == segment.points.size();
     if (!track) file.NoteLoss(LossKind::Times, timed);
+    AddChannels(segment, track, geometry, file);
+    NoteTrackPointDetailsNotHeld(segment, file);
     geometry.kind = track ? KMLGeometryKind::Track : KMLGeometryKind::LineString;
     geometry.element = track ? "Track" : "LineString";
     geometry.points.reserve(segment.points.size());
@@ -180,6 +239,9 @@ gps::Data DocumentToModel(const CKMLDocument& document) {
         data.facts.name = head->name;
         data.facts.description = head->description;
     }
+    // Carried in the model, as every reader's unknown extension data is, so that any
+    // conversion names it.
+    data.facts.extensionDataPoints = document.unknownDataPoints;
     data.waypoints.reserve(document.wayPoints.size());
     for (const KMLWayPointItem& item : document.wayPoints) {
         gps::Waypoint& waypoint = data.waypoints.emplace_back();
@@ -215,6 +277,7 @@ gps::Data DocumentToModel(const CKMLDocument& document) {
                 kept.SetHeight(Height(point));
                 kept.SetTime(Time(point.time));
             }
+            TakeChannels(*line, segment);
         }
     }
     return data;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/GpsData.h"
 #include "core/TextFields.h"
 #include "formats/xml/XmlDateTime.h"
 
@@ -30,6 +31,13 @@ enum class Node : uint8_t {
     When,          // of a track
     Coord,         // of a track
     AltitudeMode,
+    Boundary,      // a polygon's outerBoundaryIs or innerBoundaryIs
+    TrackData,     // a track's ExtendedData
+    TrackSchemaData,
+    ChannelArray,  // a gx:SimpleArrayData of a channel
+    ChannelValue,  // one of its gx:value
+    UnknownArray,  // a gx:SimpleArrayData of a name nothing reads
+    UnknownValue,
     Text,          // a name or description being collected
     Skipped,       // anything else, and all it holds
 };
@@ -42,6 +50,7 @@ enum Field : uint8_t {
     kTime = 1u << 3,
     kAltitudeMode = 1u << 4,
     kCoordinates = 1u << 5,
+    kOuterBoundary = 1u << 6,  // of a Boundary: the outer one
 };
 
 struct Open {
@@ -50,6 +59,7 @@ struct Open {
     CKMLPlacemark* placemark = nullptr;
     CKMLGeometry* geometry = nullptr;
     uint8_t taken = 0;
+    size_t channel = 0;  // of a ChannelArray: its index in the track's channels
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -74,9 +84,22 @@ std::optional<double> Number(std::string_view token) {
     return value;
 }
 
+// What a coordinate tuple gave: a position, nothing at all (an empty tuple), or
+// values that are no position on the earth (text that is not a number, a latitude
+// beyond a pole, a longitude past the date line), refused.
+enum class TupleKind { Position, Empty, Refused };
+
+struct Tuple {
+    TupleKind kind = TupleKind::Empty;
+    KMLPoint point;
+};
+
 // "lon,lat[,alt]" (separator ',') or "lon lat [alt]" (separator ' ', any white
-// space): a position on the earth, with its height when there is one.
-std::optional<KMLPoint> ParseTuple(std::string_view tuple, bool spaceSeparated) {
+// space): a position on the earth, with its height when there is one. An empty
+// height is none; a height that is not a number refuses the point, as damage must
+// not pass for a value.
+Tuple ParseTuple(std::string_view tuple, bool spaceSeparated) {
+    if (Trimmed(tuple).empty()) return {};
     std::string_view values[3];
     size_t count = 0;
     while (true) {
@@ -86,22 +109,48 @@ std::optional<KMLPoint> ParseTuple(std::string_view tuple, bool spaceSeparated) 
         }
         size_t end = 0;
         while (end < tuple.size() && (spaceSeparated ? !IsSpace(tuple[end]) : tuple[end] != ',')) ++end;
-        if (count == 3) return std::nullopt;
+        if (count == 3) return {TupleKind::Refused, {}};
         values[count++] = tuple.substr(0, end);
         if (end == tuple.size()) break;
         tuple.remove_prefix(end + 1);
     }
-    if (count < 2) return std::nullopt;
+    if (count < 2) return {TupleKind::Refused, {}};
     std::optional<double> longitude = Number(values[0]);
     std::optional<double> latitude = Number(values[1]);
-    if (!longitude || !latitude || std::fabs(*longitude) > 180 || std::fabs(*latitude) > 90) return std::nullopt;
-    KMLPoint point;
-    point.longitude = *longitude;
-    point.latitude = *latitude;
-    if (count == 3) {
-        if (std::optional<double> height = Number(values[2])) point.height = *height;
+    if (!longitude || !latitude || std::fabs(*longitude) > 180 || std::fabs(*latitude) > 90) {
+        return {TupleKind::Refused, {}};
     }
-    return point;
+    Tuple taken{TupleKind::Position, {}};
+    taken.point.longitude = *longitude;
+    taken.point.latitude = *latitude;
+    if (count == 3 && !Trimmed(values[2]).empty()) {
+        std::optional<double> height = Number(values[2]);
+        if (!height) return {TupleKind::Refused, {}};
+        taken.point.height = *height;
+    }
+    return taken;
+}
+
+// The channel an array name is, as Google Earth and the programs that follow it
+// name them.
+std::optional<KMLChannel> ChannelNamed(std::string_view name) {
+    for (size_t i = 0; i < kKMLChannelCount; ++i) {
+        if (name == kKMLChannelNames[i]) return static_cast<KMLChannel>(i);
+    }
+    if (name == "heart_rate") return KMLChannel::HeartRate;
+    return std::nullopt;
+}
+
+// Whether the model's track point holds the value of a channel (a heart rate of 0
+// or 300, a negative power, are no readings).
+bool Holds(KMLChannel channel, double value) {
+    gps::TrackPoint point;
+    switch (channel) {
+    case KMLChannel::HeartRate: return point.SetHeartRate(value);
+    case KMLChannel::Cadence: return point.SetCadence(value);
+    case KMLChannel::Power: return point.SetPower(value);
+    }
+    return false;
 }
 
 // A point that stands for a coord without a position, until the track pairs its
@@ -116,8 +165,8 @@ bool IsGeometry(std::string_view name, KMLGeometryKind& kind) {
     static constexpr Row kRows[] = {
         {"Point", KMLGeometryKind::Point},           {"LineString", KMLGeometryKind::LineString},
         {"Track", KMLGeometryKind::Track},           {"MultiTrack", KMLGeometryKind::MultiTrack},
-        {"MultiGeometry", KMLGeometryKind::MultiGeometry}, {"Polygon", KMLGeometryKind::Other},
-        {"LinearRing", KMLGeometryKind::Other},      {"Model", KMLGeometryKind::Other},
+        {"MultiGeometry", KMLGeometryKind::MultiGeometry}, {"Polygon", KMLGeometryKind::Polygon},
+        {"LinearRing", KMLGeometryKind::LinearRing}, {"Model", KMLGeometryKind::Other},
     };
     for (const Row& row : kRows) {
         if (name == row.name) {
@@ -144,7 +193,11 @@ private:
     Node StartInContainer(std::string_view name, const xml::Attributes& attributes, Open& parent);
     Node StartInPlacemark(std::string_view name, Open& parent, Open& child);
     Node StartInGeometry(std::string_view name, Open& parent, Open& child);
-    Node StartGeometry(KMLGeometryKind kind, std::string_view name, std::vector<CKMLGeometry>& list, Open& child);
+    Node StartGeometry(KMLGeometryKind kind, std::string_view name, std::vector<CKMLGeometry>& list, Open& child,
+                       bool first = false);
+    Node StartInTrackData(std::string_view name, const xml::Attributes& attributes, Open& parent, Open& child);
+    void FinishChannelValue(Open& array);
+    void RefusePoint(RecordKind kind);
     Node StartText(Open& owner, Field field, std::string& text, size_t limit);
     Node StartValue(Open& owner, Field field, Node node);
     void TakeTuple();
@@ -160,6 +213,8 @@ private:
     std::string value_;   // a when, coord or altitudeMode being collected
     std::string tuple_;   // the coordinate tuple being collected
     std::vector<int64_t> whens_;  // of the track open now
+    uint64_t unknownValues_ = 0;      // of the unknown array open now
+    uint64_t trackUnknownValues_ = 0;  // the most of any unknown array of the track open now
     bool rootIsKml_ = false;
 };
 
@@ -196,6 +251,18 @@ void DocumentReader::StartElement(std::string_view name, const xml::Attributes& 
         break;
     case Node::Geometry:
         child.node = StartInGeometry(name, parent, child);
+        break;
+    case Node::Boundary:
+        if (name == "LinearRing") {
+            child.node = StartGeometry(KMLGeometryKind::LinearRing, name, parent.geometry->parts, child,
+                                       parent.taken & kOuterBoundary);
+        }
+        break;
+    case Node::TrackData:
+    case Node::TrackSchemaData:
+    case Node::ChannelArray:
+    case Node::UnknownArray:
+        child.node = StartInTrackData(name, attributes, parent, child);
         break;
     default:
         break;
@@ -239,6 +306,8 @@ Node DocumentReader::StartInPlacemark(std::string_view name, Open& parent, Open&
         parent.taken |= kTime;
         return Node::TimeStamp;
     }
+    // A placemark's own data (Data, SchemaData) has no place in the model.
+    if (name == "ExtendedData") ++document_.unknownDataPoints;
     return Node::Skipped;
 }
 
@@ -249,6 +318,7 @@ Node DocumentReader::StartInGeometry(std::string_view name, Open& parent, Open& 
     switch (geometry.kind) {
     case KMLGeometryKind::Point:
     case KMLGeometryKind::LineString:
+    case KMLGeometryKind::LinearRing:
         if (name == "coordinates" && !(parent.taken & kCoordinates)) {
             parent.taken |= kCoordinates;
             tuple_.clear();
@@ -264,6 +334,13 @@ Node DocumentReader::StartInGeometry(std::string_view name, Open& parent, Open& 
             value_.clear();
             return Node::Coord;
         }
+        if (name == "ExtendedData") return Node::TrackData;
+        break;
+    case KMLGeometryKind::Polygon:
+        if (name == "outerBoundaryIs" || name == "innerBoundaryIs") {
+            if (name == "outerBoundaryIs") child.taken |= kOuterBoundary;
+            return Node::Boundary;
+        }
         break;
     case KMLGeometryKind::MultiTrack:
         if (name == "Track") return StartGeometry(KMLGeometryKind::Track, name, geometry.parts, child);
@@ -277,15 +354,57 @@ Node DocumentReader::StartInGeometry(std::string_view name, Open& parent, Open& 
     return Node::Skipped;
 }
 
+// first: the geometry goes before the others of the list (a polygon's outer
+// boundary, whatever its place in the file).
 Node DocumentReader::StartGeometry(KMLGeometryKind kind, std::string_view name, std::vector<CKMLGeometry>& list,
-                                   Open& child) {
-    CKMLGeometry& geometry = list.emplace_back();
+                                   Open& child, bool first) {
+    CKMLGeometry& geometry = first ? *list.emplace(list.begin()) : list.emplace_back();
+    if (kind == KMLGeometryKind::Polygon) ++document_.polygons;
     geometry.kind = kind;
     geometry.element = std::string(name);
     geometry.offset = parser_.BytesConsumed();
-    if (kind == KMLGeometryKind::Track) whens_.clear();
+    if (kind == KMLGeometryKind::Track) {
+        whens_.clear();
+        trackUnknownValues_ = 0;
+    }
     child.geometry = &geometry;
     return Node::Geometry;
+}
+
+// ExtendedData > SchemaData > gx:SimpleArrayData name="..." > gx:value, in a track.
+Node DocumentReader::StartInTrackData(std::string_view name, const xml::Attributes& attributes, Open& parent,
+                                      Open& child) {
+    CKMLGeometry& track = *parent.geometry;
+    switch (parent.node) {
+    case Node::TrackData:
+        return name == "SchemaData" ? Node::TrackSchemaData : Node::Skipped;
+    case Node::TrackSchemaData: {
+        if (name != "SimpleArrayData") return Node::Skipped;
+        std::string_view arrayName;
+        std::optional<KMLChannel> channel;
+        if (attributes.Find("name", arrayName)) channel = ChannelNamed(arrayName);
+        auto known = std::find_if(track.channels.begin(), track.channels.end(),
+                                  [&](const KMLChannelArray& array) { return channel && array.channel == *channel; });
+        // A channel given twice counts once: the first.
+        if (channel && known == track.channels.end()) {
+            child.channel = track.channels.size();
+            track.channels.push_back({*channel, {}});
+            return Node::ChannelArray;
+        }
+        unknownValues_ = 0;
+        return Node::UnknownArray;
+    }
+    case Node::ChannelArray:
+        if (name != "value") return Node::Skipped;
+        value_.clear();
+        child.channel = parent.channel;
+        return Node::ChannelValue;
+    case Node::UnknownArray:
+        if (name == "value") trackUnknownValues_ = std::max(trackUnknownValues_, ++unknownValues_);
+        return Node::Skipped;
+    default:
+        return Node::Skipped;
+    }
 }
 
 Node DocumentReader::StartText(Open& owner, Field field, std::string& text, size_t limit) {
@@ -316,7 +435,8 @@ void DocumentReader::Characters(std::string_view text) {
     case Node::StampWhen:
     case Node::When:
     case Node::Coord:
-    case Node::AltitudeMode: {
+    case Node::AltitudeMode:
+    case Node::ChannelValue: {
         size_t room = kOtherTextLimit + 1 - std::min(value_.size(), kOtherTextLimit + 1);
         value_.append(text.substr(0, room));
         break;
@@ -340,11 +460,41 @@ void DocumentReader::Characters(std::string_view text) {
 void DocumentReader::TakeTuple() {
     if (tuple_.empty()) return;
     CKMLGeometry& geometry = *open_.back().geometry;
-    bool wanted = geometry.kind == KMLGeometryKind::LineString || geometry.points.empty();
-    if (wanted && tuple_.size() <= kLongestTuple) {
-        if (std::optional<KMLPoint> point = ParseTuple(tuple_, false)) geometry.points.push_back(*point);
+    bool point = geometry.kind == KMLGeometryKind::Point;
+    if (!point || geometry.points.empty()) {
+        Tuple tuple = tuple_.size() <= kLongestTuple ? ParseTuple(tuple_, false) : Tuple{TupleKind::Refused, {}};
+        if (tuple.kind == TupleKind::Position) {
+            geometry.points.push_back(tuple.point);
+        } else if (tuple.kind == TupleKind::Refused) {
+            RefusePoint(point ? RecordKind::WayPoint : RecordKind::TrackPoint);
+        }
     }
     tuple_.clear();
+}
+
+void DocumentReader::RefusePoint(RecordKind kind) {
+    if (document_.refusedPoints++ == 0) {
+        document_.firstRefusedPointOffset = parser_.BytesConsumed();
+        document_.firstRefusedPointKind = kind;
+    }
+}
+
+// An empty value is a point without one; text that is no number, or a number the
+// channel cannot be (a heart rate of 0), is refused and counted.
+void DocumentReader::FinishChannelValue(Open& array) {
+    std::vector<double>& values = open_.back().geometry->channels[array.channel].values;
+    std::string_view text = Trimmed(value_);
+    double value = std::numeric_limits<double>::quiet_NaN();
+    if (!text.empty()) {
+        std::optional<double> number = value_.size() > kOtherTextLimit ? std::nullopt : Number(text);
+        KMLChannel channel = open_.back().geometry->channels[array.channel].channel;
+        if (number && Holds(channel, *number)) {
+            value = *number;
+        } else if (document_.refusedChannelValues++ == 0) {
+            document_.firstRefusedChannelOffset = parser_.BytesConsumed();
+        }
+    }
+    values.push_back(value);
 }
 
 void DocumentReader::EndElement() {
@@ -368,8 +518,16 @@ void DocumentReader::EndElement() {
     case Node::AltitudeMode:
         FinishValue(ended.node, open_.back());
         break;
+    case Node::ChannelValue:
+        FinishChannelValue(ended);
+        break;
     case Node::Geometry:
         if (ended.geometry->kind == KMLGeometryKind::Track) FinishTrack(*ended.geometry);
+        // A place without coordinates (Google's Location History writes them) is
+        // skipped, and reading goes on.
+        if (ended.geometry->kind == KMLGeometryKind::Point && ended.geometry->points.empty()) {
+            ++document_.emptyPoints;
+        }
         break;
     default:
         break;
@@ -390,13 +548,11 @@ void DocumentReader::FinishValue(Node node, Open& parent) {
         break;
     }
     case Node::Coord: {
-        std::optional<KMLPoint> point = tooLong ? std::nullopt : ParseTuple(value_, true);
-        KMLPoint taken;
-        if (point) {
-            taken = *point;
-        } else {
-            taken.latitude = kNoPosition;
-        }
+        Tuple tuple = tooLong ? Tuple{TupleKind::Refused, {}} : ParseTuple(value_, true);
+        KMLPoint taken = tuple.point;
+        if (tuple.kind != TupleKind::Position) taken.latitude = kNoPosition;
+        // An empty coord is a moment without a position, which tracks may hold.
+        if (tuple.kind == TupleKind::Refused) RefusePoint(RecordKind::TrackPoint);
         parent.geometry->points.push_back(taken);
         ++parent.geometry->coordCount;
         break;
@@ -411,13 +567,29 @@ void DocumentReader::FinishValue(Node node, Open& parent) {
 
 // Pairs the track's whens and coords in order; the extra ones of the longer list
 // have no partner and are left out, as are coords without a position.
+// The channels' values go with the points of the same place in the track; a
+// channel shorter than the track has no values for the points beyond.
 void DocumentReader::FinishTrack(CKMLGeometry& track) {
     std::vector<KMLPoint>& points = track.points;
     size_t pairs = std::min(points.size(), whens_.size());
     points.resize(pairs);
     for (size_t i = 0; i < pairs; ++i) points[i].time = whens_[i];
-    std::erase_if(points, [](const KMLPoint& point) { return point.latitude == kNoPosition; });
+    for (KMLChannelArray& array : track.channels) array.values.resize(pairs, std::numeric_limits<double>::quiet_NaN());
+    size_t kept = 0;
+    for (size_t i = 0; i < pairs; ++i) {
+        if (points[i].latitude == kNoPosition) continue;
+        points[kept] = points[i];
+        for (KMLChannelArray& array : track.channels) array.values[kept] = array.values[i];
+        ++kept;
+    }
+    points.resize(kept);
     points.shrink_to_fit();
+    for (KMLChannelArray& array : track.channels) {
+        array.values.resize(kept);
+        array.values.shrink_to_fit();
+    }
+    document_.unknownDataPoints += std::min<uint64_t>(trackUnknownValues_, kept);
+    trackUnknownValues_ = 0;
     whens_.clear();
 }
 
@@ -477,25 +649,39 @@ xml::ParseEnding ReadDocument(xml::ByteSource& source, uint64_t documentSize, CK
         reader.FinishOpenTracks();
         document.Index();
         if (ending.ending == xml::Ending::SourceFailed) return ending;
-        if (!HasItems(document)) {
-            report.Refuse(ProblemKind::NotWellFormed, RecordKind::File, offset);
-        } else {
-            report.LeaveOut(ProblemKind::NotWellFormed, RecordKind::File, offset, documentSize);
+        {
+            // Every point complete before the damage is kept; the warning says whether
+            // the file was cut or its bytes stop being XML, and where.
+            ProblemKind kind = ending.damage == xml::Damage::Cut ? ProblemKind::Truncated : ProblemKind::NotWellFormed;
+            if (!HasItems(document)) {
+                report.Refuse(kind, RecordKind::File, offset);
+            } else {
+                report.LeaveOut(kind, RecordKind::File, offset, documentSize);
+            }
         }
         return ending;
     default:
         break;
     }
     document.Index();
-    // The values a track holds without a partner were read, and left out.
+    // Values that were read and left out, all else being read: points whose
+    // coordinates are damaged or off the globe, channel values no reading can be,
+    // values of a track without a partner. The first kind found is named.
     const CKMLGeometry* unpaired = nullptr;
     uint64_t unpairedCount = 0;
     FindUnpaired(document.root, unpaired, unpairedCount);
-    if (unpaired) {
+    if (document.refusedPoints > 0) {
+        report.leftOut = ReadProblem{ProblemKind::BadValue, document.firstRefusedPointKind,
+                                     std::min(document.firstRefusedPointOffset, documentSize), document.refusedPoints};
+    } else if (document.refusedChannelValues > 0) {
+        report.leftOut = ReadProblem{ProblemKind::BadValue, RecordKind::TrackPoint,
+                                     std::min(document.firstRefusedChannelOffset, documentSize),
+                                     document.refusedChannelValues};
+    } else if (unpaired) {
         report.leftOut = ReadProblem{ProblemKind::BadValue, RecordKind::Track, std::min(unpaired->offset, documentSize),
                                      unpairedCount};
-        report.ignoredBytes = 0;
     }
+    report.ignoredBytes = 0;
     return ending;
 }
 

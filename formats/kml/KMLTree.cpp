@@ -2,6 +2,7 @@
 // geometries as the file nests them, each with its point count; the items below a
 // container, placemark or geometry are made only when the view opens it.
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -110,10 +111,12 @@ void TreeFiller::Geometry(ITreeView& tree, TreeItem parent, const CKMLGeometry& 
         return;
     case KMLGeometryKind::LineString:
     case KMLGeometryKind::Track:
+    case KMLGeometryKind::LinearRing:
         std::snprintf(title, sizeof title, "%s (%zu points)", element, geometry.points.size());
         break;
     case KMLGeometryKind::MultiTrack:
     case KMLGeometryKind::MultiGeometry:
+    case KMLGeometryKind::Polygon:
         std::snprintf(title, sizeof title, "%s (%zu parts, %" PRIu64 " points)", element, geometry.parts.size(),
                       geometry.PointCount());
         break;
@@ -130,6 +133,12 @@ void TreeFiller::Geometry(ITreeView& tree, TreeItem parent, const CKMLGeometry& 
             if (geometry.UnpairedCount() > 0) {
                 AddFormattedLine(view, item, kShortLineBuffer, "Left out = %" PRIu64 " without a partner",
                                  geometry.UnpairedCount());
+            }
+            for (const KMLChannelArray& array : geometry.channels) {
+                uint64_t values = 0;
+                for (double value : array.values) values += !std::isnan(value);
+                AddFormattedLine(view, item, kShortLineBuffer, "Channel %s = %" PRIu64 " values",
+                                 kKMLChannelNames[static_cast<size_t>(array.channel)], values);
             }
         }
         for (const CKMLGeometry& part : geometry.parts) self.Geometry(view, item, part);

@@ -36,7 +36,25 @@ constexpr char kStyles[] =
     "      <LineStyle><color>ff0000ff</color><width>3</width></LineStyle>\n"
     "    </Style>\n";
 
+// The arrays of values that tracks carry beside their points, declared once for the
+// document, as Google Earth declares the channels of the tracks it records.
+constexpr char kChannelSchemaId[] = "channels";
+constexpr char kChannelSchema[] =
+    "    <Schema id=\"channels\">\n"
+    "      <gx:SimpleArrayField name=\"heartrate\" type=\"int\"><displayName>Heart rate</displayName></gx:SimpleArrayField>\n"
+    "      <gx:SimpleArrayField name=\"cadence\" type=\"float\"><displayName>Cadence</displayName></gx:SimpleArrayField>\n"
+    "      <gx:SimpleArrayField name=\"power\" type=\"int\"><displayName>Power</displayName></gx:SimpleArrayField>\n"
+    "    </Schema>\n";
+
 enum class Role { None, WayPoint, Route, Track };
+
+bool HasChannels(const CKMLGeometry& geometry) {
+    if (!geometry.channels.empty()) return true;
+    for (const CKMLGeometry& part : geometry.parts) {
+        if (HasChannels(part)) return true;
+    }
+    return false;
+}
 
 // The shortest text that reads back as the same double: coordinates and heights
 // survive a round trip exactly.
@@ -52,6 +70,9 @@ public:
         for (const KMLWayPointItem& item : document.wayPoints) Mark(item.placemark, Role::WayPoint);
         for (const KMLTrackItem& item : document.tracks) Mark(item.placemark, Role::Track);
         for (const KMLRouteItem& item : document.routes) Mark(item.placemark, Role::Route);
+        for (const KMLTrackItem& item : document.tracks) {
+            for (const CKMLGeometry* segment : item.segments) channels_ = channels_ || HasChannels(*segment);
+        }
     }
 
     void Write(const CKMLDocument& document);
@@ -80,7 +101,14 @@ private:
 
     ByteSink& out_;
     std::string text_;
+    void Styles() {
+        text_ += kStyles;
+        if (channels_) text_ += kChannelSchema;
+    }
+    void Channels(const CKMLGeometry& track, int depth);
+
     std::unordered_map<const CKMLPlacemark*, Role> roles_;
+    bool channels_ = false;
 };
 
 void Writer::Element(int depth, const char* name, std::string_view text) {
@@ -113,7 +141,7 @@ void Writer::Write(const CKMLDocument& document) {
             if (!head->name.empty()) Element(2, "name", head->name);
             if (!head->description.empty()) Element(2, "description", head->description);
         }
-        text_ += kStyles;
+        Styles();
         Features(document.root, 2);
         text_ += "  </Document>\n";
     }
@@ -137,7 +165,7 @@ void Writer::Container(const CKMLContainer& container, int depth, bool withStyle
     text_ += ">\n";
     if (!container.name.empty()) Element(depth + 1, "name", container.name);
     if (!container.description.empty()) Element(depth + 1, "description", container.description);
-    if (withStyles) text_ += kStyles;
+    if (withStyles) Styles();
     Features(container, depth + 1);
     Indent(depth);
     text_ += "</";
@@ -221,6 +249,8 @@ void Writer::Geometry(const CKMLGeometry& geometry, int depth) {
         text_ += "</Point>\n";
         return;
     case KMLGeometryKind::LineString:
+    case KMLGeometryKind::LinearRing:
+        // The model holds no areas: a boundary read is written as the line it is.
         Indent(depth);
         text_ += "<LineString>\n";
         AltitudeMode(geometry.points, depth + 1, true);
@@ -254,11 +284,13 @@ void Writer::Geometry(const CKMLGeometry& geometry, int depth) {
             text_ += "</gx:coord>\n";
             Pass();
         }
+        Channels(geometry, depth + 1);
         Indent(depth);
         text_ += "</gx:Track>\n";
         return;
     case KMLGeometryKind::MultiTrack:
-    case KMLGeometryKind::MultiGeometry: {
+    case KMLGeometryKind::MultiGeometry:
+    case KMLGeometryKind::Polygon: {
         const char* element = geometry.kind == KMLGeometryKind::MultiTrack ? "gx:MultiTrack" : "MultiGeometry";
         Indent(depth);
         text_ += '<';
@@ -274,6 +306,39 @@ void Writer::Geometry(const CKMLGeometry& geometry, int depth) {
     case KMLGeometryKind::Other:
         return;
     }
+}
+
+void Writer::Channels(const CKMLGeometry& track, int depth) {
+    if (track.channels.empty()) return;
+    Indent(depth);
+    text_ += "<ExtendedData>\n";
+    Indent(depth + 1);
+    text_ += "<SchemaData schemaUrl=\"#";
+    text_ += kChannelSchemaId;
+    text_ += "\">\n";
+    for (const KMLChannelArray& array : track.channels) {
+        Indent(depth + 2);
+        text_ += "<gx:SimpleArrayData name=\"";
+        text_ += kKMLChannelNames[static_cast<size_t>(array.channel)];
+        text_ += "\">\n";
+        for (double value : array.values) {
+            Indent(depth + 3);
+            if (std::isnan(value)) {
+                text_ += "<gx:value/>\n";
+            } else {
+                text_ += "<gx:value>";
+                AppendNumber(text_, value);
+                text_ += "</gx:value>\n";
+            }
+            Pass();
+        }
+        Indent(depth + 2);
+        text_ += "</gx:SimpleArrayData>\n";
+    }
+    Indent(depth + 1);
+    text_ += "</SchemaData>\n";
+    Indent(depth);
+    text_ += "</ExtendedData>\n";
 }
 
 }  // namespace

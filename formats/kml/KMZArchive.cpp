@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,46 @@ namespace {
 constexpr char kDocumentEntry[] = "doc.kml";
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;  // "PK\3\4"
 constexpr size_t kBlockSize = size_t(64) << 10;
+// The end of the central directory: its signature, and where its fields lie.
+constexpr uint32_t kEndSignature = 0x06054b50;         // "PK\5\6"
+constexpr size_t kEndSize = 22;
+constexpr size_t kEndEntryCountOffset = 10;            // entries in the whole directory (16 bits)
+constexpr size_t kLongestComment = 0xFFFF;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;  // "PK\6\7", just before the end
+constexpr size_t kZip64LocatorSize = 20;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;      // "PK\6\6"
+constexpr size_t kZip64EndEntryCountOffset = 32;         // entries in the whole directory (64 bits)
+constexpr uint16_t kCountInZip64 = 0xFFFF;
+
+// The entry count the archive's end record declares (the zip64 record's where the
+// short one defers to it); none when no end record is found, for libzip to judge.
+std::optional<uint64_t> DeclaredEntryCount(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kEndSize) return std::nullopt;
+    size_t lowest = bytes.size() - kEndSize > kLongestComment ? bytes.size() - kEndSize - kLongestComment : 0;
+    for (size_t at = bytes.size() - kEndSize + 1; at-- > lowest;) {
+        ByteReader end(bytes.subspan(at));
+        uint32_t signature = 0;
+        uint16_t count = 0;
+        if (!end.ReadU32(signature) || signature != kEndSignature) continue;
+        if (!end.Skip(kEndEntryCountOffset - 4) || !end.ReadU16(count)) return std::nullopt;
+        if (count != kCountInZip64 || at < kZip64LocatorSize) return count;
+        ByteReader locator(bytes.subspan(at - kZip64LocatorSize));
+        uint32_t low = 0, high = 0;
+        if (!locator.ReadU32(signature) || signature != kZip64LocatorSignature || !locator.Skip(4) ||
+            !locator.ReadU32(low) || !locator.ReadU32(high)) {
+            return count;
+        }
+        uint64_t offset = (uint64_t{high} << 32) | low;
+        if (offset >= bytes.size()) return count;
+        ByteReader zip64(bytes.subspan(static_cast<size_t>(offset)));
+        if (!zip64.ReadU32(signature) || signature != kZip64EndSignature ||
+            !zip64.Skip(kZip64EndEntryCountOffset - 4) || !zip64.ReadU32(low) || !zip64.ReadU32(high)) {
+            return count;
+        }
+        return (uint64_t{high} << 32) | low;
+    }
+    return std::nullopt;
+}
 
 bool EndsWithKml(std::string_view name) {
     if (name.size() < 4) return false;
@@ -110,6 +151,13 @@ private:
 
 void ReadArchive(std::span<const uint8_t> bytes, ParseReport& report, const ReadEntry& read) {
     if (!StartsAsZip(bytes)) return;
+    // libzip holds a few hundred bytes for every entry the directory declares before
+    // it looks at one: the count is bounded before the archive is opened.
+    if (std::optional<uint64_t> entries = DeclaredEntryCount(bytes); entries && *entries > kMostEntries) {
+        report.recognised = FirstEntryIsKml(bytes);
+        report.Refuse(ProblemKind::TooManyEntries, RecordKind::File, 0, *entries);
+        return;
+    }
     zip_error_t error;
     zip_error_init(&error);
     std::unique_ptr<zip_source_t, SourceFreer> buffer(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));

@@ -30,6 +30,9 @@ inline constexpr uint64_t kLargestDocument = uint64_t(512) << 20;
 // between a third and a tenth; deflate itself reaches a thousand times for text of
 // one repeated character.
 inline constexpr uint64_t kMostInflation = 100;
+// The most entries an archive may have: a KMZ is its KML with the images it shows,
+// and a directory of more costs memory before a byte of it is read.
+inline constexpr uint64_t kMostEntries = 65535;
 // Below this size an entry may inflate at any rate: a small file costs nothing.
 inline constexpr uint64_t kFreeInflation = uint64_t(1) << 20;
 

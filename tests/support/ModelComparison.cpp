@@ -408,10 +408,30 @@ private:
     }
 
     // A FIT course: the source's first route, else its first track, as the course's
-    // records; the others named as left out.
+    // records; the others named as left out. A FIT activity, written of the first
+    // track whose every point has a time: that track's points, the others named.
     void CompareCourse() {
         size_t courses = source_.routes.size() + source_.tracks.size();
         if (courses == 0) return;
+        const gps::Track* recorded = nullptr;
+        for (const gps::Track& track : source_.tracks) {
+            bool timed = track.PointCount() > 0;
+            for (const gps::TrackSegment& segment : track.segments) {
+                for (const gps::TrackPoint& p : segment.points) timed = timed && p.Time().has_value();
+            }
+            if (timed && !recorded) recorded = &track;
+        }
+        if (recorded) {
+            uint64_t others = LossOf(losses_, LossKind::Tracks) + LossOf(losses_, LossKind::Routes);
+            if (others != courses - 1) {
+                findings_.Say("an activity of %zu routes and tracks names %llu others", courses,
+                              static_cast<unsigned long long>(others));
+            }
+            size_t expected = recorded->PointCount(), got = 0;
+            for (const gps::Track& track : written_.tracks) got += track.PointCount();
+            if (got != expected) findings_.Say("the activity holds %zu points of %zu", got, expected);
+            return;
+        }
         if (LossOf(losses_, LossKind::OtherCourses) != courses - 1 && courses > 1) {
             findings_.Say("a course of %zu routes and tracks names %llu others", courses,
                           static_cast<unsigned long long>(LossOf(losses_, LossKind::OtherCourses)));

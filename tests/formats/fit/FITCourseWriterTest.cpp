@@ -56,9 +56,11 @@ struct Written {
     std::map<LossKind, uint64_t> losses;
 };
 
+// A course, as the person chose: a track with times is otherwise an activity.
 Written Write(const gps::Data& data) {
     Written written;
     CFITFile course;
+    course.SetWriteOptions({.fitKind = WriteOptions::FitKind::Course});
     EXPECT_TRUE(course.FromModel(data));
     for (const ConversionLoss& loss : course.Losses()) written.losses[loss.kind] = loss.count;
     ByteSink out;

@@ -154,3 +154,128 @@ TEST(KMLBadInput, HugeTextsAreKeptToTheirLimits) {
 }
 
 }  // namespace
+
+// A coordinate that damage has touched is no position: its point is refused and
+// counted, with the byte of the first, and everything else is read.
+TEST(KMLBadInput, DamagedCoordinatesRefuseTheirPointsAndSaySo) {
+    struct Case {
+        const char* name;
+        const char* geometry;  // of the second of three placemarks
+        size_t wayPoints;      // read in all
+        size_t trackPoints;
+        RecordKind record;
+    };
+    const Case cases[] = {
+        {"letter_in_latitude", "<Point><coordinates>121,2S,10</coordinates></Point>", 2, 0, RecordKind::WayPoint},
+        {"bracket_in_longitude", "<Point><coordinates>1)21,25</coordinates></Point>", 2, 0, RecordKind::WayPoint},
+        {"latitude_beyond_the_pole", "<Point><coordinates>121,95.5</coordinates></Point>", 2, 0, RecordKind::WayPoint},
+        {"longitude_past_the_date_line", "<Point><coordinates>181,25</coordinates></Point>", 2, 0,
+         RecordKind::WayPoint},
+        {"damaged_height", "<Point><coordinates>121,25,1O</coordinates></Point>", 2, 0, RecordKind::WayPoint},
+        {"one_tuple_of_a_line", "<LineString><coordinates>1,1 2,2 3,x 4,4</coordinates></LineString>", 2, 3,
+         RecordKind::TrackPoint},
+        {"one_coord_of_a_track",
+         "<gx:Track><when>2014-01-01T00:00:00Z</when><when>2014-01-01T00:00:01Z</when>"
+         "<gx:coord>1 2 3</gx:coord><gx:coord>1 9#.5 3</gx:coord></gx:Track>",
+         2, 1, RecordKind::TrackPoint},
+    };
+    for (const Case& c : cases) {
+        std::string text = Document(std::string("<Placemark><name>A</name><Point><coordinates>1,2</coordinates></Point>"
+                                                "</Placemark><Placemark><name>B</name>") +
+                                    c.geometry +
+                                    "</Placemark><Placemark><name>C</name><Point><coordinates>3,4</coordinates>"
+                                    "</Point></Placemark>");
+        ParsedKml parsed = ParseKml(text);
+        ASSERT_TRUE(parsed.file) << c.name;
+        ASSERT_TRUE(parsed.report.ReadInPart()) << c.name;
+        EXPECT_EQ(parsed.report.leftOut.kind, ProblemKind::BadValue) << c.name;
+        EXPECT_EQ(parsed.report.leftOut.record, c.record) << c.name;
+        EXPECT_EQ(parsed.report.leftOut.value, 1u) << c.name;
+        size_t placemark = text.find("<name>B</name>");
+        EXPECT_GT(parsed.report.leftOut.offset, placemark) << c.name;
+        EXPECT_LT(parsed.report.leftOut.offset, text.find("<name>C</name>")) << c.name;
+        gps::Data data = parsed.Model();
+        EXPECT_EQ(data.waypoints.size(), c.wayPoints) << c.name;
+        size_t trackPoints = 0;
+        for (const gps::Track& track : data.tracks) trackPoints += track.PointCount();
+        EXPECT_EQ(trackPoints, c.trackPoints) << c.name;
+        // Nothing was made of the damage: no point at 0,0 or at a prefix of the text.
+        for (const gps::Waypoint& waypoint : data.waypoints) EXPECT_NE(waypoint.name, "B") << c.name;
+    }
+}
+
+// Google's Location History writes places without coordinates; each is skipped and
+// counted, and every place after it is read.
+TEST(KMLBadInput, PlacesWithoutCoordinatesAreSkippedAndReadingGoesOn) {
+    std::string body;
+    for (int i = 0; i < 4; ++i) {
+        body += "<Placemark><name>Visit " + std::to_string(i) + "</name>";
+        body += i % 2 == 0 ? "<Point><coordinates/></Point>"
+                           : "<Point><coordinates>121." + std::to_string(i) + ",25</coordinates></Point>";
+        body += "</Placemark>";
+    }
+    body += "<Placemark><name>Empty</name><Point><coordinates>  </coordinates></Point></Placemark>";
+    body += "<Placemark><name>Last</name><Point><coordinates>120,24</coordinates></Point></Placemark>";
+    ParsedKml parsed = ParseKml(Document(body));
+    ASSERT_TRUE(parsed.file);
+    EXPECT_FALSE(parsed.report.ReadInPart());
+    gps::Data data = parsed.Model();
+    ASSERT_EQ(data.waypoints.size(), 3u);
+    EXPECT_EQ(data.waypoints[0].name, "Visit 1");
+    EXPECT_EQ(data.waypoints[2].name, "Last");
+    ASSERT_EQ(parsed.file->Losses().size(), 1u);
+    EXPECT_EQ(parsed.file->Losses()[0].kind, LossKind::Positions);
+    EXPECT_EQ(parsed.file->Losses()[0].count, 3u);
+}
+
+// A KML cut anywhere gives back its points in order up to the cut, each whole, never
+// a point made of part of a number; every placemark that ended before the cut is
+// there, and the warning says the file was cut, at a byte no further than its end.
+TEST(KMLBadInput, ACutFileGivesBackEveryPointBeforeTheCut) {
+    std::string body;
+    for (int i = 0; i < 3; ++i) {
+        body += "<Placemark><name>P" + std::to_string(i) + "</name><Point><coordinates>12" + std::to_string(i) +
+                ".125,25.5,10</coordinates></Point></Placemark>";
+    }
+    body += "<Placemark><name>Line</name><LineString><coordinates>1.5,1.25,7 2.5,2.25,8 3.5,3.25,9 4.5,4.25,10"
+            "</coordinates></LineString></Placemark>";
+    body += "<Placemark><name>Ride</name><gx:Track><when>2014-01-01T00:00:00Z</when><when>2014-01-01T00:00:01Z</when>"
+            "<gx:coord>5.5 5.25 11</gx:coord><gx:coord>6.5 6.25 12</gx:coord></gx:Track></Placemark>";
+    const std::string text = Document(body);
+    gps::Data whole = ParseKml(text).Model();
+    std::vector<std::pair<double, double>> all;
+    for (const gps::Waypoint& w : whole.waypoints) all.emplace_back(w.latitude, w.longitude);
+    for (const gps::Track& t : whole.tracks) {
+        for (const gps::TrackPoint& p : t.segments[0].points) all.emplace_back(p.latitude, p.longitude);
+    }
+    ASSERT_EQ(all.size(), 9u);
+    const size_t firstPlacemark = text.find("<Placemark>");
+    for (size_t cut = firstPlacemark; cut < text.size() - std::string("</Document></kml>").size(); ++cut) {
+        SCOPED_TRACE(cut);
+        ParsedKml parsed = ParseKml(text.substr(0, cut));
+        if (!parsed.file) {
+            // Refused only when nothing was whole yet, and said as cut short.
+            EXPECT_EQ(parsed.report.refusal.kind, ProblemKind::Truncated);
+            EXPECT_LT(cut, text.find("</Placemark>") + 12);
+            continue;
+        }
+        ASSERT_TRUE(parsed.report.ReadInPart());
+        EXPECT_EQ(parsed.report.leftOut.kind, ProblemKind::Truncated);
+        EXPECT_LE(parsed.report.leftOut.offset, cut);
+        gps::Data data = parsed.Model();
+        std::vector<std::pair<double, double>> read;
+        for (const gps::Waypoint& w : data.waypoints) read.emplace_back(w.latitude, w.longitude);
+        for (const gps::Track& t : data.tracks) {
+            for (const gps::TrackPoint& p : t.segments[0].points) read.emplace_back(p.latitude, p.longitude);
+        }
+        ASSERT_LE(read.size(), all.size());
+        for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], all[i]) << i;
+        size_t ended = 0;
+        for (size_t at = text.find("</Placemark>"); at != std::string::npos && at + 12 <= cut;
+             at = text.find("</Placemark>", at + 1)) {
+            ++ended;
+        }
+        size_t expected = ended <= 3 ? ended : ended == 4 ? 7 : 9;
+        EXPECT_GE(read.size(), expected);
+    }
+}

@@ -201,8 +201,10 @@ TEST(KMLReader, MultiGeometryGivesWaypointsAndOneTrackOfItsLines) {
     ASSERT_EQ(data.waypoints.size(), 1u);
     EXPECT_EQ(data.waypoints[0].name, "M");
     ASSERT_EQ(data.tracks.size(), 1u);
-    ASSERT_EQ(data.tracks[0].segments.size(), 2u);
-    EXPECT_EQ(data.tracks[0].segments[1].points.size(), 3u);
+    // The polygon's outline is a segment too.
+    ASSERT_EQ(data.tracks[0].segments.size(), 3u);
+    EXPECT_EQ(data.tracks[0].segments[1].points.size(), 4u);
+    EXPECT_EQ(data.tracks[0].segments[2].points.size(), 3u);
 }
 
 TEST(KMLReader, TheFirstContainerNamesTheFile) {
@@ -213,18 +215,21 @@ TEST(KMLReader, TheFirstContainerNamesTheFile) {
     EXPECT_EQ(data.facts.description, "Two days");
 }
 
-// Coordinates that are no position are skipped; the rest of the line is kept.
-TEST(KMLReader, CoordinatesThatAreNoPositionAreSkipped) {
-    gps::Data data = ParseKml(Document("<Placemark><LineString><coordinates>1,2 x,3 200,1 1,95 4 5,6,z 7,8,9,10 "
-                                       "+1.5,2.5 nan,1 1e2,2</coordinates></LineString></Placemark>"))
-                         .Model();
+// Coordinates that are no position (damaged, off the globe, of too few or too many
+// values, a height that is no number) are refused and counted; the rest of the line
+// is kept.
+TEST(KMLReader, CoordinatesThatAreNoPositionAreRefusedAndCounted) {
+    ParsedKml parsed = ParseKml(Document("<Placemark><LineString><coordinates>1,2 x,3 200,1 1,95 4 5,6,z 7,8,9,10 "
+                                         "+1.5,2.5 nan,1 1e2,2</coordinates></LineString></Placemark>"));
+    ASSERT_TRUE(parsed.file);
+    EXPECT_EQ(parsed.report.leftOut.kind, ProblemKind::BadValue);
+    EXPECT_EQ(parsed.report.leftOut.value, 7u);
+    gps::Data data = parsed.Model();
     ASSERT_EQ(data.tracks.size(), 1u);
     const std::vector<gps::TrackPoint>& points = data.tracks[0].segments[0].points;
-    ASSERT_EQ(points.size(), 4u);
-    EXPECT_DOUBLE_EQ(points[1].longitude, 5);
-    EXPECT_FALSE(points[1].Height());  // "z" is no height
-    EXPECT_DOUBLE_EQ(points[2].longitude, 1.5);
-    EXPECT_DOUBLE_EQ(points[3].longitude, 100);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_DOUBLE_EQ(points[1].longitude, 1.5);
+    EXPECT_DOUBLE_EQ(points[2].longitude, 100);
 }
 
 TEST(KMLReader, OtherXmlIsNotKml) {

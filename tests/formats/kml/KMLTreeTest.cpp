@@ -52,7 +52,7 @@ TEST(KMLTree, ShowsTheDocumentStructureWithPointCounts) {
         "      Placemark (, 0 points)",
         "        Name = ",
         "        Description = ",
-        "        Polygon (not read)",
+        "        Polygon (0 parts, 0 points)",
     };
     EXPECT_EQ(Joined(lines), Joined(expected));
 }

@@ -7,6 +7,7 @@
 
 #include "KMLTestSupport.h"
 #include "formats/kml/KMZArchive.h"
+#include "support/Bytes.h"
 #include "support/DamageTests.h"
 
 namespace {
@@ -100,6 +101,47 @@ TEST(KMZ, ADamagedEntryIsRefused) {
     EXPECT_FALSE(parsed.file);
     EXPECT_TRUE(parsed.report.recognised);
     EXPECT_EQ(parsed.report.refusal.kind, ProblemKind::BadValue);
+}
+
+// An archive whose directory declares millions of entries is refused for that, before
+// libzip makes a record of each (which took 784 MB for two million).
+TEST(KMZ, AnArchiveOfTooManyEntriesIsRefusedAndSaysSo) {
+    struct Case {
+        const char* name;
+        uint64_t entries;
+        bool refused;
+    };
+    const Case cases[] = {{"two_million", 2000000, true}, {"one_past_the_bound", kmz::kMostEntries + 1, true},
+                          {"at_the_bound", kmz::kMostEntries, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> archive = Zip({{"doc.kml", Document(kPlacemark)}});
+        // A zip64 end record that declares the count, its locator, and the short end
+        // record that defers to it, after what libzip wrote.
+        uint64_t zip64End = archive.size();
+        auto u64 = [](Bytes& bytes, uint64_t value) -> Bytes& {
+            return bytes.u32(static_cast<uint32_t>(value)).u32(static_cast<uint32_t>(value >> 32));
+        };
+        Bytes tail;
+        u64(tail.u32(0x06064b50), 44).u16(45).u16(45).u32(0).u32(0);
+        u64(u64(tail, c.entries), c.entries);
+        u64(u64(tail, 0), 0);
+        u64(tail.u32(0x07064b50).u32(0), zip64End).u32(1);
+        tail.u32(0x06054b50).u16(0).u16(0).u16(0xFFFF).u16(0xFFFF).u32(0xFFFFFFFF).u32(0xFFFFFFFF).u16(0);
+        archive.insert(archive.end(), tail.data().begin(), tail.data().end());
+        ParsedKml parsed = ParseKmz(archive);
+        EXPECT_FALSE(parsed.file) << c.name;
+        if (!c.refused) {
+            EXPECT_NE(parsed.report.refusal.kind, ProblemKind::TooManyEntries) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(parsed.report.recognised) << c.name;
+        EXPECT_EQ(parsed.report.refusal.kind, ProblemKind::TooManyEntries) << c.name;
+        EXPECT_EQ(parsed.report.refusal.value, c.entries) << c.name;
+        EXPECT_EQ(DescribeRefusal(parsed.report, Language::English),
+                  "damaged file: the archive holds " + std::to_string(c.entries) +
+                      " entries, more than a file of this format holds")
+            << c.name;
+    }
 }
 
 TEST(KMZ, ACutArchiveIsRefusedAsCutShort) {
