@@ -41,20 +41,28 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const OptionSpec& spe
         }
         size_t equals = arg.find('=');
         std::string name = arg.substr(0, equals);
+        auto take = [&parsed, &name](const std::string& value) {
+            parsed.options[name] = value;
+            parsed.given.emplace_back(name, value);
+        };
         if (Contains(spec.flags, name)) {
             if (equals != std::string::npos) {
                 fail("option " + name + " takes no value");
             } else {
-                parsed.options[name] = "";
+                take("");
             }
+        } else if (Contains(spec.optionalValue, name)) {
+            // Only "--name=VALUE" gives the value, so that a file after the option is
+            // never taken for it.
+            take(equals == std::string::npos ? std::string() : arg.substr(equals + 1));
         } else if (!Contains(spec.withValue, name)) {
             fail("unknown option " + name);
         } else if (equals != std::string::npos) {
-            parsed.options[name] = arg.substr(equals + 1);
+            take(arg.substr(equals + 1));
         } else if (i + 1 >= args.size()) {
             fail("option " + name + " needs a value");
         } else {
-            parsed.options[name] = args[++i];
+            take(args[++i]);
         }
     }
     return parsed;

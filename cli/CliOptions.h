@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Exit statuses, documented in the manual page; scripts rely on them.
@@ -15,12 +16,15 @@ inline constexpr int kExitUsage = 2;   // wrong use
 inline constexpr char kStandardStream[] = "-";
 
 struct OptionSpec {
-    std::vector<std::string> withValue;  // "--to EXT" or "--to=EXT"
-    std::vector<std::string> flags;      // "--force"
+    std::vector<std::string> withValue;      // "--to EXT" or "--to=EXT"
+    std::vector<std::string> flags;          // "--force"
+    std::vector<std::string> optionalValue;  // "--tracks-to-routes" or "--tracks-to-routes=50"
 };
 
 struct ParsedArgs {
-    std::map<std::string, std::string> options;  // flags have an empty value
+    std::map<std::string, std::string> options;  // flags have an empty value; the last use counts
+    // Every option as given, in order: a repeated option (--privacy) is here each time.
+    std::vector<std::pair<std::string, std::string>> given;
     std::vector<std::string> files;
     bool help = false;
     std::string error;  // the first thing that is wrong, for a message

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <span>
 
@@ -15,6 +16,7 @@
 #include "cli/CliSupport.h"
 #include "cli/CliText.h"
 #include "cli/ConvertReport.h"
+#include "cli/TransformOptions.h"
 #include "core/Conversion.h"
 #include "formats/FormatRegistry.h"
 #include "platform/FileSystem.h"
@@ -44,6 +46,24 @@ const char kConvertUsage[] =
     "                    1 converts one after the other); the log is the same\n"
     "  --accept-partial  a FILE read only in part (damaged or cut) still succeeds, and\n"
     "                    with --force may replace an existing OUT\n"
+    "  --fit-type activity|course\n"
+    "                    what a FIT output is: a recorded activity (laps, a session) or\n"
+    "                    a course to follow (default: an activity of a track with times,\n"
+    "                    a course of anything else)\n"
+    "  --merge           with --output: every FILE, in the order given, into one OUT\n"
+    "                    (the same waypoint once)\n"
+    "\n"
+    "transforms, applied in this order whatever order they are given:\n"
+    "  --only waypoints,routes,tracks   keep only these kinds\n"
+    "  --crop S,W,N,E                   keep what lies inside the box (degrees)\n"
+    "  --privacy LAT,LON,METRES         remove every point within the circle (repeatable)\n"
+    "  --time-shift \xC2\xB1SECONDS|\xC2\xB1HH:MM[:SS]  move every time\n"
+    "  --split-tracks day|gap=MINUTES   a new track each local day (TZ), or after a gap\n"
+    "  --reverse                        routes and tracks run backwards\n"
+    "  --simplify COUNT                 at most COUNT points a track or route\n"
+    "  --simplify-error METRES          drop points that stay within METRES of the line\n"
+    "  --tracks-to-routes[=COUNT]       each track a route of at most COUNT points (50)\n"
+    "  --routes-to-tracks               each route a track\n"
     "\n"
     "A FILE read only in part is converted as far as it was read, but never replaces an\n"
     "existing OUT (even with --force) and makes the exit status 1, unless\n"
@@ -63,6 +83,8 @@ constexpr char kQuietFlag[] = "--quiet";
 constexpr char kVerboseFlag[] = "--verbose";
 constexpr char kJobsOption[] = "--jobs";
 constexpr char kAcceptPartialFlag[] = "--accept-partial";
+constexpr char kFitTypeOption[] = "--fit-type";
+constexpr char kMergeFlag[] = "--merge";
 // More files at once than this gain nothing on any computer this runs on, and each
 // holds a temporary file open.
 constexpr size_t kMostJobs = 64;
@@ -78,6 +100,9 @@ struct ConvertSettings {
     bool createNewFolder = false;
     std::string newFolderName;
     std::string fromExtension;
+    WriteOptions writeOptions;
+    gps::transforms::Options transforms;
+    bool merge = false;
 };
 
 // ---- one file to --output -----------------------------------------------------------
@@ -128,7 +153,7 @@ std::string FailureReason(const CGPSFileManager& manager, const ConvertSettings&
 // temporary file, checked there, then given its name or sent to standard output. file
 // tells what came of it.
 void ConvertChecked(const CGPSFileManager& manager, const ConvertSettings& settings, std::unique_ptr<CGPSFile> source,
-                    CliStreams& io, BatchFileResult& file) {
+                    std::optional<gps::Data> merged, CliStreams& io, BatchFileResult& file) {
     DescriptorStream standardOutput(io.outputFd);
     ConversionRequest request;
     request.targetIndex = settings.targetIndex;
@@ -138,9 +163,15 @@ void ConvertChecked(const CGPSFileManager& manager, const ConvertSettings& setti
             : ConvertDestination(settings.output,
                                  settings.force ? platform::ReplacePolicy::Replace : platform::ReplacePolicy::Never);
     request.acceptPartial = settings.acceptPartial;
+    request.writeOptions = settings.writeOptions;
+    request.transforms = settings.transforms;
     Conversion conversion(manager, std::move(request));
-    // The source goes with the conversion: its memory is left to the check.
-    bool done = conversion.Build(std::move(source), SourceReadInPart(file.read)) && conversion.Write();
+    // The source goes with the conversion: its memory is left to the check. Merged
+    // inputs come as their model.
+    bool done = (merged ? conversion.BuildFromModel(std::move(*merged), SourceReadInPart(file.read))
+                        : conversion.Build(std::move(source), SourceReadInPart(file.read))) &&
+                conversion.Write();
+    file.transforms = conversion.Outcome().transforms;
     file.losses = conversion.Outcome().losses;
     file.wayPointsWritten = conversion.Outcome().wayPointsWritten;
     if (done) done = conversion.Check();
@@ -193,7 +224,7 @@ int ConvertToOutput(const CGPSFileManager& manager, const ConvertSettings& setti
         if (!toStandardOutput && !settings.force && platform::KindOfName(settings.output) == platform::FileKind::Regular) {
             file.outcome = BatchFileOutcome::Exists;
         } else {
-            ConvertChecked(manager, settings, std::move(source), io, file);
+            ConvertChecked(manager, settings, std::move(source), std::nullopt, io, file);
         }
     }
     report.SingleFile(path, file);
@@ -264,6 +295,8 @@ int RunBatches(const CGPSFileManager& manager, const ConvertSettings& settings,
         request.newFolderName = settings.newFolderName;
         request.workers = settings.jobs;
         request.acceptPartial = settings.acceptPartial;
+        request.writeOptions = settings.writeOptions;
+        request.transforms = settings.transforms;
         BatchResult result;
         if (!BatchConvert(manager, request, log, store, &reporter, &result)) status = kExitFailed;
         // What a source held beyond its damage is in no output.
@@ -273,11 +306,88 @@ int RunBatches(const CGPSFileManager& manager, const ConvertSettings& settings,
     return status;
 }
 
+// The options convert takes: its own and the transforms'.
+OptionSpec ConvertOptions() {
+    OptionSpec spec{{kToOption, kOutputOption, kNewFolderOption, kFromOption, kCodePageOption, kJobsOption, kFitTypeOption},
+                    {kForceFlag, kJsonFlag, kQuietFlag, kVerboseFlag, kAcceptPartialFlag, kMergeFlag},
+                    {}};
+    for (const TransformOption& option : TransformOptions()) {
+        switch (option.value) {
+        case TransformValue::Required: spec.withValue.push_back(option.name); break;
+        case TransformValue::Optional: spec.optionalValue.push_back(option.name); break;
+        case TransformValue::None: spec.flags.push_back(option.name); break;
+        }
+    }
+    return spec;
+}
+
+bool IsTransformOption(const std::string& name) {
+    for (const TransformOption& option : TransformOptions()) {
+        if (name == option.name) return true;
+    }
+    return false;
+}
+
+// Reads every input of --merge, in order, into one model. A file that cannot be read
+// fails the merge (nothing is written); one read only in part is merged as far as it
+// was read, and read says so.
+std::optional<gps::Data> ReadMerged(const CGPSFileManager& manager, const ConvertSettings& settings,
+                                    const std::vector<std::string>& paths, CliStreams& io, BatchFileResult& file) {
+    std::vector<gps::Data> inputs;
+    for (const std::string& path : paths) {
+        OpenReport read;
+        std::unique_ptr<CGPSFile> source;
+        try {
+            source = OpenInput(manager, InputSource{path, settings.fromExtension}, io.inputFd, read);
+        } catch (const std::bad_alloc&) {
+            read.parse.refusal = ReadProblem{ProblemKind::OutOfMemory, RecordKind::File, 0, 0};
+        }
+        std::optional<gps::Data> model = source ? TakeModel(*source) : std::nullopt;
+        if (!model) {
+            file.sourcePath = path;
+            file.read = read;
+            return std::nullopt;
+        }
+        // The first input read in part speaks for the merge.
+        if (SourceReadInPart(read) && !SourceReadInPart(file.read)) file.read = read;
+        inputs.push_back(std::move(*model));
+    }
+    return gps::transforms::Merge(std::move(inputs));
+}
+
+int MergeToOutput(const CGPSFileManager& manager, const ConvertSettings& settings,
+                  const std::vector<std::string>& paths, CliStreams& io) {
+    bool toStandardOutput = settings.output == kStandardStream;
+    ConvertReport report(*manager.GetFormat(settings.targetIndex), settings.json, settings.detail,
+                         toStandardOutput ? io.err : io.out, io.err);
+    BatchFileResult file;
+    std::optional<gps::Data> merged = ReadMerged(manager, settings, paths, io, file);
+    if (!merged) {
+        file.outcome = BatchFileOutcome::NotOpened;
+        report.SingleFile(file.sourcePath, file);
+        return kExitFailed;
+    }
+    file.sourcePath = paths.front();
+    file.counts.waypoints = static_cast<int32_t>(merged->waypoints.size());
+    file.counts.routes = static_cast<int32_t>(merged->routes.size());
+    file.counts.tracks = static_cast<int32_t>(merged->tracks.size());
+    file.counts.trackPoints = static_cast<int32_t>(std::min<size_t>(merged->TrackPointCount(), INT32_MAX));
+    file.counts.maps = static_cast<int32_t>(merged->mapSets.size());
+    file.outputPath = settings.output;
+    if (!toStandardOutput && !settings.force && platform::KindOfName(settings.output) == platform::FileKind::Regular) {
+        file.outcome = BatchFileOutcome::Exists;
+    } else {
+        ConvertChecked(manager, settings, nullptr, std::move(merged), io, file);
+    }
+    report.SingleFile(file.sourcePath, file);
+    if (file.outcome != BatchFileOutcome::Converted) return kExitFailed;
+    return SourceReadInPart(file.read) && !settings.acceptPartial ? kExitFailed : kExitOk;
+}
+
 }  // namespace
 
 int ConvertCommand(const std::vector<std::string>& args, CliStreams& io) {
-    ParsedArgs parsed = ParseArgs(args, {{kToOption, kOutputOption, kNewFolderOption, kFromOption, kCodePageOption, kJobsOption},
-                                         {kForceFlag, kJsonFlag, kQuietFlag, kVerboseFlag, kAcceptPartialFlag}});
+    ParsedArgs parsed = ParseArgs(args, ConvertOptions());
     if (parsed.help) {
         io.out << kConvertUsage;
         return kExitOk;
@@ -293,6 +403,28 @@ int ConvertCommand(const std::vector<std::string>& args, CliStreams& io) {
     settings.createNewFolder = parsed.Has(kNewFolderOption);
     settings.newFolderName = parsed.Value(kNewFolderOption);
     settings.fromExtension = parsed.Value(kFromOption);
+    settings.merge = parsed.Has(kMergeFlag);
+    for (const auto& [name, value] : parsed.given) {
+        if (!IsTransformOption(name)) continue;
+        std::string problem;
+        if (!ApplyTransformOption(name, value, settings.transforms, problem)) {
+            return WrongUse(io.err, problem, kConvertUsage);
+        }
+    }
+    if (parsed.Has(kFitTypeOption)) {
+        const std::string kind = parsed.Value(kFitTypeOption);
+        if (kind == "activity") {
+            settings.writeOptions.fitKind = WriteOptions::FitKind::Activity;
+        } else if (kind == "course") {
+            settings.writeOptions.fitKind = WriteOptions::FitKind::Course;
+        } else {
+            return WrongUse(io.err, "--fit-type takes activity or course, not '" + EscapeControls(kind) + "'",
+                            kConvertUsage);
+        }
+    }
+    if (settings.merge && !parsed.Has(kOutputOption)) {
+        return WrongUse(io.err, "--merge writes one output: name it with --output", kConvertUsage);
+    }
     if (parsed.Has(kQuietFlag) && parsed.Has(kVerboseFlag)) {
         return WrongUse(io.err, "--quiet and --verbose exclude each other", kConvertUsage);
     }
@@ -320,7 +452,7 @@ int ConvertCommand(const std::vector<std::string>& args, CliStreams& io) {
         std::find(parsed.files.begin(), parsed.files.end(), std::string(kStandardStream)) != parsed.files.end();
     if (parsed.Has(kOutputOption)) {
         if (settings.output.empty()) return WrongUse(io.err, "--output needs a name, or '-'", kConvertUsage);
-        if (parsed.files.size() != 1) {
+        if (parsed.files.size() != 1 && !settings.merge) {
             return WrongUse(io.err,
                             "--output names the output of one FILE; give one FILE, or leave out --output to "
                             "convert several into files named after them",
@@ -364,7 +496,8 @@ int ConvertCommand(const std::vector<std::string>& args, CliStreams& io) {
         return WrongUse(io.err, "", kConvertUsage);
     }
 
-    int status = parsed.Has(kOutputOption) ? ConvertToOutput(manager, settings, parsed.files[0], io)
-                                           : RunBatches(manager, settings, parsed.files, io);
+    int status = settings.merge                  ? MergeToOutput(manager, settings, parsed.files, io)
+                 : parsed.Has(kOutputOption) ? ConvertToOutput(manager, settings, parsed.files[0], io)
+                                             : RunBatches(manager, settings, parsed.files, io);
     return FinishOutput(io, status);
 }

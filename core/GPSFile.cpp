@@ -111,7 +111,10 @@ DataCounts CountModel(const gps::Data& data) {
     DataCounts counts;
     counts.waypoints = static_cast<int64_t>(data.waypoints.size());
     counts.routes = static_cast<int64_t>(data.routes.size());
-    for (const gps::Route& route : data.routes) counts.routePoints += static_cast<int64_t>(route.points.size());
+    for (const gps::Route& route : data.routes) {
+        counts.routePoints += static_cast<int64_t>(route.points.size());
+        if (route.opaque) ++counts.opaqueRoutes;
+    }
     counts.tracks = static_cast<int64_t>(data.tracks.size());
     for (const gps::Track& track : data.tracks) {
         counts.segments += static_cast<int64_t>(track.segments.size());

@@ -94,6 +94,9 @@ struct DataCounts {
     int64_t tracks = 0;
     int64_t segments = 0;
     int64_t trackPoints = 0;
+    // Routes kept as the bytes of a layout no reader decodes (among routes): a file
+    // that holds them is read "in part" by design.
+    int64_t opaqueRoutes = 0;
     bool operator==(const DataCounts&) const = default;
 };
 DataCounts CountModel(const gps::Data& data);

@@ -118,8 +118,33 @@ std::unique_ptr<CGPSFile> CGPSFileManager::CreateNew(int32_t index) const {
     return file;
 }
 
+namespace {
+
+// A route kept only as the bytes of the format it was read from reaches no other
+// format: it is taken out before the target is built, and counted.
+bool HasForeignOpaqueRoute(const gps::Data& data, int32_t formatId) {
+    for (const gps::Route& route : data.routes) {
+        if (route.opaque && route.opaque->formatId != formatId) return true;
+    }
+    return false;
+}
+
+uint64_t RemoveForeignOpaqueRoutes(gps::Data& data, int32_t formatId) {
+    size_t before = data.routes.size();
+    std::erase_if(data.routes,
+                  [&](const gps::Route& route) { return route.opaque && route.opaque->formatId != formatId; });
+    return before - data.routes.size();
+}
+
+}  // namespace
+
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(const gps::Data& data, int32_t targetIndex,
                                                                 ConvertOutcome& outcome) const {
+    const CGPSFile* prototype = GetFormat(targetIndex);
+    if (prototype && HasForeignOpaqueRoute(data, prototype->formatId)) {
+        gps::Data copy = data;
+        return BuildTargetFromModel(std::move(copy), targetIndex, WriteOptions{}, outcome);
+    }
     return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
         bool built = target.FromModel(data);
         // Extension data the source's reader did not know reaches no target.
@@ -132,11 +157,14 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(gps::Data&& data
                                                                 const WriteOptions& options,
                                                                 ConvertOutcome& outcome) const {
     uint64_t extensionDataPoints = data.facts.extensionDataPoints;
+    const CGPSFile* prototype = GetFormat(targetIndex);
+    uint64_t opaqueRoutes = prototype ? RemoveForeignOpaqueRoutes(data, prototype->formatId) : 0;
     return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
         target.SetWriteOptions(options);
         bool built = target.BuildFromModel(std::move(data));
         // Extension data the source's reader did not know reaches no target.
         if (built) target.NoteLoss(LossKind::ExtensionData, extensionDataPoints);
+        if (built) target.NoteLoss(LossKind::OpaqueRoutes, opaqueRoutes);
         return built;
     });
 }

@@ -64,7 +64,16 @@ struct ConvertOutcome {
     bool checkedWhileWritten = false;
 
     // The read-back was read only in part or with a warning: damage, whatever it counts.
-    bool ReadBackDamaged() const { return readBack.parse.ReadInPart(); }
+    // A read-back whose only word is that it kept routes it cannot decode, as many as
+    // the target was given to keep so, was read whole.
+    bool ReadBackDamaged() const {
+        const ReadProblem& leftOut = readBack.parse.leftOut;
+        if (leftOut.kind == ProblemKind::Undecoded && readBack.parse.ignoredBytes == 0 &&
+            static_cast<int64_t>(leftOut.value) == written.opaqueRoutes && readBackCounts.opaqueRoutes == written.opaqueRoutes) {
+            return false;
+        }
+        return readBack.parse.ReadInPart();
+    }
 };
 
 // A kind of record whose count a read-back may get wrong, in the order they are checked.

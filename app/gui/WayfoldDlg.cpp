@@ -702,7 +702,6 @@ void CWayfoldDlg::OnBatchConvert() {
     std::string newFolderName = newFolderName_->text().toStdString();
     bool createNewFolder = createNewFolder_->isChecked();
     std::vector<std::string> names = BatchFileNames();
-    LogTransformsNotApplied();
 
     QtLogSink sink(log_);
     {
@@ -723,6 +722,7 @@ void CWayfoldDlg::OnBatchConvert() {
             request.createNewFolder = createNewFolder;
             request.newFolderName = newFolderName;
             request.language = LogLanguage(CurrentLanguage());
+            request.transforms = transforms_;
             BatchConvert(*manager_, request, sink, settings_, this, &result);
         });
         bool ranToEnd = result.ranToEnd;

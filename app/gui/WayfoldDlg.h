@@ -144,7 +144,6 @@ private:
     void EnableConvertSelected();
     // The names a batch converts: every listed file, or only the selected ones.
     std::vector<std::string> BatchFileNames() const;
-    void LogTransformsNotApplied();
 
     ISettingsStore& settings_;
     std::unique_ptr<CGPSFileManager> manager_;

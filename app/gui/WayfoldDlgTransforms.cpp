@@ -93,11 +93,3 @@ std::vector<std::string> CWayfoldDlg::BatchFileNames() const {
     }
     return names;
 }
-
-void CWayfoldDlg::LogTransformsNotApplied() {
-    // The batch engine does not take the transforms yet; until it does, the log says
-    // so instead of letting the summary above the button promise them.
-    if (transforms_.Empty()) return;
-    // Through the batch's own sink, so that its lines follow on lines of their own.
-    QtLogSink(log_).AppendLog((Tr("注意: 批次轉檔尚未套用資料轉換, 檔案將原樣轉出。") + QLatin1Char('\n')).toStdString());
-}

@@ -16,6 +16,7 @@
 
 #include "app/logic/BatchWorkers.h"
 #include "app/logic/FileSummary.h"
+#include "app/logic/TransformTexts.h"
 #include "core/Conversion.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -364,7 +365,12 @@ FileConversion::FileEnd FileConversion::Convert(IFileContext& context) {
         return SaveFailed();
     }
     file_.losses = outcome_.losses;
+    file_.transforms = outcome_.transforms;
     file_.wayPointsWritten = outcome_.wayPointsWritten;
+    // What the transforms did comes first: the losses are of what they left.
+    if (std::string changed = TransformReportText(outcome_.transforms, language); !changed.empty()) {
+        warnings_.Add(changed, outputPath + ": " + TransformReportText(outcome_.transforms, Language::English));
+    }
     for (const ConversionLoss& loss : outcome_.losses) {
         warnings_.Add(DescribeLoss(loss, language), outputPath + ": " + DescribeLoss(loss, Language::English), loss);
     }

@@ -67,6 +67,7 @@ struct BatchFileResult {
     FileCounts counts;       // what the source holds, once opened
     std::string outputPath;  // empty until the output has a name
     std::vector<ConversionLoss> losses;  // what the target could not take
+    gps::transforms::Report transforms;  // what the transform stage changed
     int32_t wayPointsWritten = 0;        // and read back, when converted
     std::string reason;                  // why it failed, in English; empty otherwise
 };

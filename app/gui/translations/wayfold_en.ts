@@ -409,10 +409,6 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
         <source>資料轉換: %1</source>
         <translation>Transforms: %1</translation>
     </message>
-    <message>
-        <source>注意: 批次轉檔尚未套用資料轉換, 檔案將原樣轉出。</source>
-        <translation>Note: the batch does not apply the transforms yet; files are converted as they are.</translation>
-    </message>
 </context>
 <context>
     <name>MapWorkspace</name>
