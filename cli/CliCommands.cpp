@@ -15,6 +15,7 @@
 #include "cli/StreamingTreeView.h"
 #include "formats/FormatRegistry.h"
 #include "platform/CodePage.h"
+#include "platform/CodePageDetection.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ constexpr char kMainUsage[] =
     "  codepages                              the code pages --codepage takes\n"
     "\n"
     "FILE '-' is standard input (with --from EXT to name its format). Every command takes\n"
-    "--codepage NAME, the code page of the texts of 8-bit formats (default cp950); info,\n"
-    "convert, formats and codepages take --json.\n"
+    "--codepage NAME, the code page of the texts of 8-bit formats (default auto: found\n"
+    "from each file's texts, else the locale's); info, convert, formats and codepages\n"
+    "take --json.\n"
     "\n"
     "Run 'wayfold-cli COMMAND --help' for a command's details; 'wayfold-cli --version'\n"
     "prints the version.\n"
@@ -59,8 +61,10 @@ constexpr char kInfoUsage[] =
     "\n"
     "Prints the format and the numbers of waypoints, tracks, routes and maps, then one\n"
     "line per waypoint (\"N NAME (HEIGHTm)\", \"???\" for an unknown height) and one per\n"
-    "track (\"NAME (POINTS點)\"), as the main dialog lists them. With --json, one JSON\n"
-    "object per FILE with the values of its waypoints, routes, tracks and maps.\n";
+    "track (\"NAME (POINTS點)\"), as the main dialog lists them; a \"Code page:\" line names\n"
+    "the code page an 8-bit file's texts were read in and whether it was chosen, found\n"
+    "from the texts or the locale's. With --json, one JSON object per FILE with the\n"
+    "values of its waypoints, routes, tracks and maps, and its \"codepage\".\n";
 
 constexpr char kTargetsUsage[] =
     "usage: wayfold-cli targets [--from EXT] [--codepage NAME] FILE\n"
@@ -76,9 +80,10 @@ constexpr char kInspectUsage[] =
 constexpr char kCollectUsage[] =
     "usage: wayfold-cli collect --keyword K --output OUT.mps [--force] [--quiet] [--codepage NAME] FILE...\n"
     "\n"
-    "Lists the waypoints of every FILE whose names contain K (case-sensitive; an empty K\n"
-    "matches all), then the counter (\"FOUND\" or \"FOUND - FAILED\"), and saves the\n"
-    "collected waypoints to OUT.mps. An existing OUT.mps is replaced only with --force.\n"
+    "Lists the waypoints of every FILE whose names contain K (in any letter case: \"e\"\n"
+    "finds \"E\" and \"é\" finds \"É\"; an empty K matches all), then the counter (\"FOUND\"\n"
+    "or \"FOUND - FAILED\"), and saves the collected waypoints to OUT.mps. An existing\n"
+    "OUT.mps is replaced only with --force.\n"
     "Every FILE that cannot be read is named on standard error and fails the run; when\n"
     "none can be read, nothing is written. --quiet prints only errors.\n";
 
@@ -91,8 +96,9 @@ constexpr char kFormatsUsage[] =
 constexpr char kCodePagesUsage[] =
     "usage: wayfold-cli codepages [--json]\n"
     "\n"
-    "Prints the code pages --codepage takes, one per line: \"NAME DESCRIPTION\"; the\n"
-    "first is the default.\n";
+    "Prints the code pages --codepage takes, one per line: \"NAME DESCRIPTION\". Without\n"
+    "--codepage (or with --codepage auto) each file's code page is found from its texts;\n"
+    "where they leave it open, the locale's is taken, which --json marks \"default\".\n";
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
@@ -119,6 +125,13 @@ InputSource InputOf(const ParsedArgs& parsed, const std::string& path) {
 
 // ---- info -------------------------------------------------------------------------
 
+// The code page the file's texts were read in and where it came from; null when none
+// of its texts is in a code page.
+Json CodePageJson(const CGPSFile& file) {
+    if (file.TextCodePageOrigin() == platform::CodePageOrigin::NoTexts) return nullptr;
+    return Json{{"name", file.TextCodePage().name}, {"origin", platform::CodePageOriginName(file.TextCodePageOrigin())}};
+}
+
 int InfoText(const CGPSFileManager& manager, const ParsedArgs& parsed, CliStreams& io) {
     const std::string& path = parsed.files[0];
     std::unique_ptr<CGPSFile> file = OpenOrReport(manager, InputOf(parsed, path), io.inputFd, io.err);
@@ -136,6 +149,7 @@ int InfoText(const CGPSFileManager& manager, const ParsedArgs& parsed, CliStream
     io.out << "Tracks: " << summary.trackCount << "\n";
     io.out << "Routes: " << summary.routeCount << "\n";
     io.out << "Maps: " << summary.mapCount << "\n";
+    if (std::string codePage = CodePageLine(summary, Language::English); !codePage.empty()) io.out << codePage << "\n";
     for (const std::string& line : summary.wayPointLines) io.out << EscapeControls(line) << "\n";
     for (const std::string& line : summary.trackLines) io.out << EscapeControls(line) << "\n";
     return kExitOk;
@@ -151,6 +165,7 @@ int InfoText(const CGPSFileManager& manager, const ParsedArgs& parsed, CliStream
     if (file) data = ReadModel(*file);
     json["format"] = file ? FormatJson(*file) : Json(nullptr);
     json["counts"] = file ? CountsJson(CountsOf(*file)) : Json(nullptr);
+    json["codepage"] = file ? CodePageJson(*file) : Json(nullptr);
     if (data) {
         AddModelJson(json, *data);
     } else {
@@ -268,7 +283,7 @@ int CodePages(const std::vector<std::string>& args, CliStreams& io) {
             Json json = JsonObject("codepages");
             json["name"] = page.name;
             json["description"] = page.description;
-            json["default"] = &page == &platform::DefaultCodePage();
+            json["default"] = &page == &platform::LocaleCodePage();
             WriteJsonLine(io.out, json);
         } else {
             io.out << page.name << " " << page.description << "\n";

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "core/TextCodePage.h"
 #include "platform/FileSystem.h"
 
 
@@ -97,7 +98,7 @@ std::unique_ptr<CGPSFile> CGPSFileManager::ParseFile(std::span<const uint8_t> by
         ParseReport parse;
         parse.passedBytes = passedBytes;
         file = format->ParseBytes(bytes, parse);
-        if (file) file->SetTextCodePage(*codePage_);
+        if (file) AssignTextCodePage(*file, automaticCodePage_ ? nullptr : codePage_, *codePage_);
         if (file || parse.recognised) {
             report.format = format;
             kept = std::move(parse);
@@ -122,7 +123,10 @@ std::unique_ptr<CGPSFile> CGPSFileManager::CreateNew(int32_t index) const {
 
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(const gps::Data& data, int32_t targetIndex,
                                                                 ConvertOutcome& outcome) const {
-    return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) { return target.FromModel(data); });
+    return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
+        if (automaticCodePage_) target.SetTextCodePage(WritingCodePage(data, nullptr, *codePage_));
+        return target.FromModel(data);
+    });
 }
 
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetWith(int32_t targetIndex, ConvertOutcome& outcome,
@@ -155,7 +159,10 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTarget(const CGPSFile& source, i
         outcome.outOfMemory = true;
         return nullptr;
     }
-    return BuildTargetFromModel(*data, targetIndex, outcome);
+    return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
+        if (automaticCodePage_) target.SetTextCodePage(WritingCodePage(*data, CodePageOfTexts(source), *codePage_));
+        return target.FromModel(*data);
+    });
 }
 
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTarget(std::unique_ptr<CGPSFile>&& source, int32_t targetIndex,
@@ -165,14 +172,17 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTarget(std::unique_ptr<CGPSFile>
     const CGPSFile* prototype = GetFormat(targetIndex);
     if (!file || !prototype || !prototype->CanBuildFrom(*file)) return nullptr;
     outcome.step = ConvertStep::Import;
+    const platform::CodePage* sourcePage = CodePageOfTexts(*file);
     std::optional<gps::Data> data = TakeModel(*file);
     file.reset();
     if (!data) {
         outcome.outOfMemory = true;
         return nullptr;
     }
-    return BuildTargetWith(targetIndex, outcome,
-                           [&](CGPSFile& target) { return target.BuildFromModel(std::move(*data)); });
+    return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
+        if (automaticCodePage_) target.SetTextCodePage(WritingCodePage(*data, sourcePage, *codePage_));
+        return target.BuildFromModel(std::move(*data));
+    });
 }
 
 namespace {

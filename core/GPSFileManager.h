@@ -112,7 +112,18 @@ public:
 
     // The code page the texts of the 8-bit formats are read and written in; every
     // object the registry reads or makes gets it. CP950 unless set.
-    void SetCodePage(const platform::CodePage& page) { codePage_ = &page; }
+    void SetCodePage(const platform::CodePage& page) {
+        codePage_ = &page;
+        automaticCodePage_ = false;
+    }
+    // Or no code page chosen: each file read gets the one found from the bytes of its
+    // texts, else fallback (the locale's), and each target one that holds its texts
+    // (see core/TextCodePage.h). CodePage() is then fallback.
+    void SetAutomaticCodePage(const platform::CodePage& fallback) {
+        codePage_ = &fallback;
+        automaticCodePage_ = true;
+    }
+    bool AutomaticCodePage() const { return automaticCodePage_; }
     const platform::CodePage& CodePage() const { return *codePage_; }
     // The prototype at a registry index, or null.
     const CGPSFile* GetFormat(int32_t index) const;
@@ -221,6 +232,7 @@ private:
     std::vector<std::unique_ptr<CGPSFile>> formats_;
     int32_t collectFormatIndex_ = 0;
     const platform::CodePage* codePage_ = &platform::DefaultCodePage();
+    bool automaticCodePage_ = false;
 };
 
 // The extension of a path's file-name part (after its last dot), or empty.

@@ -65,7 +65,7 @@ TEST(CliRobustness, TheCodePageDecidesHowTextsAreRead) {
     CliRunResult western = RunCli({"info", "--codepage", "cp1252", dir.File("cafe.mps")});
     ASSERT_EQ(western.status, 0) << western.err;
     EXPECT_EQ(Lines(western.out).back().rfind("1 Café (", 0), 0u) << western.out;
-    CliRunResult chinese = RunCli({"info", dir.File("cafe.mps")});
+    CliRunResult chinese = RunCli({"info", "--codepage", "cp950", dir.File("cafe.mps")});
     ASSERT_EQ(chinese.status, 0) << chinese.err;
     EXPECT_EQ(Lines(chinese.out).back().find("Café"), std::string::npos) << chinese.out;
 }
