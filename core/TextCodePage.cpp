@@ -63,6 +63,9 @@ void AssignTextCodePage(CGPSFile& file, const platform::CodePage* chosen, const 
         return;
     }
     platform::CodePageFinding found = platform::FindTextCodePage(texts, localePage);
+    // A file with no text in a code page keeps the one its inspection tree has always
+    // been shown in (the UTF-8 formats build their tree lines in CP950).
+    if (found.origin == platform::CodePageOrigin::NoTexts) found.page = &platform::DefaultCodePage();
     file.SetTextCodePage(*found.page, found.origin);
 }
 

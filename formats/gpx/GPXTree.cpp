@@ -61,7 +61,9 @@ void AddHeaderPart(ITreeView& tree, TreeItem file, const CGPXHeader& header) {
         // Bounds that are all zero are none: the reader leaves them so when the file
         // gives no <bounds>, and zeros would pass for a box at 0°, 0°.
         if (header.MaxLat == 0 && header.MaxLon == 0 && header.MinLat == 0 && header.MinLon == 0) {
-            AddRawTextLine(tree, part, "Bounds", "(none given in the file)");
+            for (const char* bound : {"MaxLat", "MaxLon", "MinLat", "MinLon"}) {
+                AddRawTextLine(tree, part, bound, "(none given in the file)");
+            }
             return;
         }
         AddDegreesLine(tree, part, "MaxLat", header.MaxLat);

@@ -84,14 +84,14 @@ TEST(CliCodePage, WritesEightBitOutputsInACodePageTheirTextsFit) {
     TempDir dir;
     WriteWayPointsMps(dir.File("western.mps"), InPage(kWesternNames, "cp1252"));
     WriteTextFile(dir.File("sample.gpx"), kSampleGpx);  // its second waypoint is 山屋
-    CliRunResult western = RunCli(CliRun({"convert", "--to", "gtm", dir.File("western.mps")}).Environment("LC_ALL", "zh_TW.UTF-8"));
+    CliRunResult western = RunCli(CliRun({"convert", "--to", "evo", dir.File("western.mps")}).Environment("LC_ALL", "zh_TW.UTF-8"));
     ASSERT_EQ(western.status, 0) << western.err;
     CliRunResult gpx = RunCli(CliRun({"convert", "--to", "mps", dir.File("sample.gpx")}).Environment("LC_ALL", "de_DE.UTF-8"));
     ASSERT_EQ(gpx.status, 0) << gpx.err;
     EXPECT_EQ(gpx.err.find("lacks"), std::string::npos) << gpx.err;
 
-    json gtm = InfoJson(dir.File("western.gtm"), "zh_TW.UTF-8", {"--codepage", "cp1252"});
-    EXPECT_EQ(WaypointNames(gtm), kWesternNames);
+    json evo = InfoJson(dir.File("western.evo"), "zh_TW.UTF-8", {"--codepage", "cp1252"});
+    EXPECT_EQ(WaypointNames(evo), kWesternNames);
     json mps = InfoJson(dir.File("sample.mps"), "de_DE.UTF-8", {"--codepage", "cp950"});
     ASSERT_EQ(mps["waypoints"].size(), 4u) << mps;  // the route's points are waypoints too
     EXPECT_EQ(mps["waypoints"][1]["name"], "山屋");

@@ -13,6 +13,7 @@
 #include "core/MemoryControls.h"
 #include "formats/FormatRegistry.h"
 #include "platform/CodePage.h"
+#include "platform/CodePageDetection.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -154,7 +155,11 @@ TEST(CliRobustness, InspectPrintsTheSameTreeAsTheDialogHolds) {
     }
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        std::unique_ptr<CGPSFile> file = manager.OpenFile(path);
+        // As the command line reads it: each file's code page found from its texts,
+        // else the locale's (the environment the program inherits).
+        CGPSFileManager automatic(CreateFormatPrototypes());
+        automatic.SetAutomaticCodePage(platform::LocaleCodePage());
+        std::unique_ptr<CGPSFile> file = automatic.OpenFile(path);
         ASSERT_NE(file, nullptr);
         MemoryTreeView tree;
         file->FillTree(tree);
