@@ -87,9 +87,9 @@ TEST(DialogTemplateTest, EveryDialogIsBuiltFromItsTemplate) {
     CWayfoldDlg main(settings);
     ExpectBuiltAsTemplate(main);
     EXPECT_EQ(main.Template().id, kIddWayfoldDialog);
-    // With the read warning under the tracks, the map, and the buttons to stop a batch,
-    // open the outputs' folder and open the menu.
-    EXPECT_EQ(main.Template().controls.size(), 31u);
+    // With the read warning under the tracks, the map, the buttons to stop a batch,
+    // open the outputs' folder and open the menu, and the code page of the shown file.
+    EXPECT_EQ(main.Template().controls.size(), 32u);
     // It starts at its template size and can grow from there, never shrink.
     EXPECT_EQ(main.minimumSize(), main.size());
     EXPECT_GT(main.maximumWidth(), main.width());

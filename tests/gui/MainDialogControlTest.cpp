@@ -234,12 +234,15 @@ TEST_F(MainDialogControlTest, TheWindowComesBackWhereItWas) {
     dialog->move(130, 95);
     QApplication::processEvents();
     const QPoint placed = dialog->pos();
+    const QRect inside = dialog->geometry();
     dialog->windowHandle()->close();
     IniSettingsStore stored = StoredSettings();
     EXPECT_EQ(stored.ReadInt(kSettingsSection, kKeyWindowX, -1), placed.x());
     EXPECT_EQ(stored.ReadInt(kSettingsSection, kKeyWindowY, -1), placed.y());
+    // Qt's record gives back the window's inside where it was (the frame around it is
+    // the window manager's).
     OpenDialog();
-    EXPECT_EQ(dialog->pos(), placed);
+    EXPECT_EQ(dialog->geometry(), inside);
 
     // A place on no screen (a screen since removed) is not taken.
     IniSettingsStore(settingsPath).WriteInt(kSettingsSection, kKeyWindowX, 50000);
@@ -313,7 +316,7 @@ TEST_F(MainDialogControlTest, AFileThatCannotBeReadSaysWhy) {
 TEST_F(MainDialogControlTest, ChoosingACodePageReadsTheShownFileAgain) {
     CMPSFile file;
     auto chunk = NewImportedWayPoint();
-    chunk->Name = "Boissi\xE8re-\xC9cole";
+    chunk->Name = "Boissi\xE8re-\xC9" "cole";
     chunk->Latitude = 0x11000000;
     chunk->Longitude = 0x55000000;
     chunk->HeightDefined = 1;
