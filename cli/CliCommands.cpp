@@ -18,6 +18,7 @@
 #include "core/Conversion.h"
 #include "formats/FormatRegistry.h"
 #include "platform/CodePage.h"
+#include "platform/CodePageDetection.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ constexpr char kMainUsage[] =
     "  codepages                              the code pages --codepage takes\n"
     "\n"
     "FILE '-' is standard input (with --from EXT to name its format). Every command takes\n"
-    "--codepage NAME, the code page of the texts of 8-bit formats (default cp950); info,\n"
-    "convert, stats, formats and codepages take --json.\n"
+    "--codepage NAME, the code page of the texts of 8-bit formats (default auto: found\n"
+    "from each file's texts, else the locale's); info, convert, stats, formats and\n"
+    "codepages take --json.\n"
     "\n"
     "Run 'wayfold-cli COMMAND --help' for a command's details; 'wayfold-cli --version'\n"
     "prints the version.\n"
@@ -64,8 +66,10 @@ constexpr char kInfoUsage[] =
     "\n"
     "Prints the format and the numbers of waypoints, tracks, routes and maps, then one\n"
     "line per waypoint (\"N NAME (HEIGHTm)\", \"???\" for an unknown height) and one per\n"
-    "track (\"NAME (POINTS點)\"), as the main dialog lists them. With --json, one JSON\n"
-    "object per FILE with the values of its waypoints, routes, tracks and maps.\n";
+    "track (\"NAME (POINTS點)\"), as the main dialog lists them; a \"Code page:\" line names\n"
+    "the code page an 8-bit file's texts were read in and whether it was chosen, found\n"
+    "from the texts or the locale's. With --json, one JSON object per FILE with the\n"
+    "values of its waypoints, routes, tracks and maps, and its \"codepage\".\n";
 
 constexpr char kTargetsUsage[] =
     "usage: wayfold-cli targets [--from EXT] [--codepage NAME] FILE\n"
@@ -82,11 +86,12 @@ constexpr char kCollectUsage[] =
     "usage: wayfold-cli collect --keyword K --output OUT.mps [--force [--accept-partial]] [--quiet]\n"
     "                           [--codepage NAME] FILE...\n"
     "\n"
-    "Lists the waypoints of every FILE whose names contain K (case-sensitive; an empty K\n"
-    "matches all), then the counter (\"FOUND\" or \"FOUND - FAILED\"), and saves the\n"
-    "collected waypoints to OUT.mps, checked before it takes its name. An existing OUT.mps\n"
-    "is replaced only with --force, and only when every FILE was read whole (or with\n"
-    "--accept-partial): otherwise it is kept as it is and the exit status is 1.\n"
+    "Lists the waypoints of every FILE whose names contain K (in any letter case: \"e\"\n"
+    "finds \"E\" and \"\u00e9\" finds \"\u00c9\"; an empty K matches all), then the counter\n"
+    "(\"FOUND\" or \"FOUND - FAILED\"), and saves the collected waypoints to OUT.mps,\n"
+    "checked before it takes its name. An existing OUT.mps is replaced only with --force,\n"
+    "and only when every FILE was read whole (or with --accept-partial): otherwise it is\n"
+    "kept as it is and the exit status is 1.\n"
     "Every FILE that cannot be read is named on standard error and fails the run; when\n"
     "none can be read, nothing is written. --quiet prints only errors.\n";
 
@@ -99,8 +104,9 @@ constexpr char kFormatsUsage[] =
 constexpr char kCodePagesUsage[] =
     "usage: wayfold-cli codepages [--json]\n"
     "\n"
-    "Prints the code pages --codepage takes, one per line: \"NAME DESCRIPTION\"; the\n"
-    "first is the default.\n";
+    "Prints the code pages --codepage takes, one per line: \"NAME DESCRIPTION\". Without\n"
+    "--codepage (or with --codepage auto) each file's code page is found from its texts;\n"
+    "where they leave it open, the locale's is taken, which --json marks \"default\".\n";
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
@@ -127,6 +133,13 @@ InputSource InputOf(const ParsedArgs& parsed, const std::string& path) {
 
 // ---- info -------------------------------------------------------------------------
 
+// The code page the file's texts were read in and where it came from; null when none
+// of its texts is in a code page.
+Json CodePageJson(const CGPSFile& file) {
+    if (file.TextCodePageOrigin() == platform::CodePageOrigin::NoTexts) return nullptr;
+    return Json{{"name", file.TextCodePage().name}, {"origin", platform::CodePageOriginName(file.TextCodePageOrigin())}};
+}
+
 int InfoText(const CGPSFileManager& manager, const ParsedArgs& parsed, CliStreams& io) {
     const std::string& path = parsed.files[0];
     std::unique_ptr<CGPSFile> file = OpenOrReport(manager, InputOf(parsed, path), io.inputFd, io.err);
@@ -144,6 +157,7 @@ int InfoText(const CGPSFileManager& manager, const ParsedArgs& parsed, CliStream
     io.out << "Tracks: " << summary.trackCount << "\n";
     io.out << "Routes: " << summary.routeCount << "\n";
     io.out << "Maps: " << summary.mapCount << "\n";
+    if (std::string codePage = CodePageLine(summary, Language::English); !codePage.empty()) io.out << codePage << "\n";
     for (const std::string& line : summary.wayPointLines) io.out << EscapeControls(line) << "\n";
     for (const std::string& line : summary.trackLines) io.out << EscapeControls(line) << "\n";
     return kExitOk;
@@ -159,6 +173,7 @@ int InfoText(const CGPSFileManager& manager, const ParsedArgs& parsed, CliStream
     if (file) data = ReadModel(*file);
     json["format"] = file ? FormatJson(*file) : Json(nullptr);
     json["counts"] = file ? CountsJson(CountsOf(*file)) : Json(nullptr);
+    json["codepage"] = file ? CodePageJson(*file) : Json(nullptr);
     if (data) {
         AddModelJson(json, *data);
     } else {
@@ -276,7 +291,7 @@ int CodePages(const std::vector<std::string>& args, CliStreams& io) {
             Json json = JsonObject("codepages");
             json["name"] = page.name;
             json["description"] = page.description;
-            json["default"] = &page == &platform::DefaultCodePage();
+            json["default"] = &page == &platform::LocaleCodePage();
             WriteJsonLine(io.out, json);
         } else {
             io.out << page.name << " " << page.description << "\n";

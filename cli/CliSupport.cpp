@@ -10,6 +10,7 @@
 
 #include "cli/CliText.h"
 #include "platform/CodePage.h"
+#include "platform/CodePageDetection.h"
 #include "platform/FileSystem.h"
 
 int WrongUse(std::ostream& err, const std::string& message, const char* usage) {
@@ -28,11 +29,16 @@ std::string KnownCodePageNames() {
 }
 
 bool ApplyCodePage(const ParsedArgs& parsed, CGPSFileManager& manager, std::ostream& err) {
-    if (!parsed.Has(kCodePageOption)) return true;
+    // Unless the person names one, each file's code page is found from its texts,
+    // else the locale's.
+    if (!parsed.Has(kCodePageOption) || parsed.Value(kCodePageOption) == kAutomaticCodePage) {
+        manager.SetAutomaticCodePage(platform::LocaleCodePage());
+        return true;
+    }
     const platform::CodePage* page = platform::FindCodePage(parsed.Value(kCodePageOption));
     if (!page) {
-        err << "wayfold-cli: unknown code page '" << parsed.Value(kCodePageOption)
-            << "'; known code pages: " << KnownCodePageNames() << "\n";
+        err << "wayfold-cli: unknown code page '" << parsed.Value(kCodePageOption) << "'; known code pages: "
+            << kAutomaticCodePage << ", " << KnownCodePageNames() << "\n";
         return false;
     }
     manager.SetCodePage(*page);

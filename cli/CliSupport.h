@@ -12,13 +12,16 @@
 
 // The options every command takes besides its own.
 inline constexpr char kCodePageOption[] = "--codepage";
+// --codepage's value for the default: each file's code page found from its texts.
+inline constexpr char kAutomaticCodePage[] = "auto";
 // The option of the commands that read files: the format of standard input.
 inline constexpr char kFromOption[] = "--from";
 
 // Says what is wrong (when message is not empty), then the usage; returns kExitUsage.
 int WrongUse(std::ostream& err, const std::string& message, const char* usage);
 
-// Sets the registry's code page from --codepage. An unknown name is wrong use: the
+// Sets the registry's code page from --codepage; without it (or with "auto") each
+// file's is found from its texts, else the locale's. An unknown name is wrong use: the
 // message lists the known names and false comes back.
 [[nodiscard]] bool ApplyCodePage(const ParsedArgs& parsed, CGPSFileManager& manager, std::ostream& err);
 // "cp950, cp1252, ..." in the order offered.

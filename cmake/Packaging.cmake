@@ -31,9 +31,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "GPS file converter for Garmin handhelds and mapping programs")
 # The extended description; CPack puts the summary above it and indents each line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Wayfold converts GPS data between MapSource MPS and GDB files, GPS TrackMaker
-GTM files, GPX 1.1 files, Garmin FIT and Training Center TCX files, Google
-Earth KML and KMZ files and the eTrex Vista EVO and eTrex Legend WTR device
-files: waypoints, tracks, routes and maps. It shows what a file holds and
+GTM files, GPX 1.1 files, Garmin FIT files, KML and KMZ files, Garmin Training
+Center TCX files and the eTrex Vista EVO and eTrex Legend WTR device files:
+waypoints, tracks, routes and maps. It shows what a file holds and
 draws it on a map, converts whole batches, reads every written file back to
 check it, and never overwrites an existing file.
 .

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "core/TextCodePage.h"
 #include "platform/FileImage.h"
 #include "platform/FileSystem.h"
 #include "platform/TemporaryFiles.h"
@@ -63,6 +64,7 @@ bool Conversion::Build(const CGPSFile& source, bool sourceReadInPart) {
     if (WouldWorsen()) return Refused();
     const CGPSFile* prototype = manager_.GetFormat(request_.targetIndex);
     if (!prototype || !prototype->CanBuildFrom(source)) return Fail(ConvertStep::NoRoute);
+    sourcePage_ = CodePageOfTexts(source);
     std::optional<gps::Data> data = ReadModel(source);
     if (!data) {
         outcome_.outOfMemory = true;
@@ -78,6 +80,7 @@ bool Conversion::Build(std::unique_ptr<CGPSFile>&& source, bool sourceReadInPart
     if (WouldWorsen()) return Refused();
     const CGPSFile* prototype = manager_.GetFormat(request_.targetIndex);
     if (!file || !prototype || !prototype->CanBuildFrom(*file)) return Fail(ConvertStep::NoRoute);
+    sourcePage_ = CodePageOfTexts(*file);
     std::optional<gps::Data> data = TakeModel(*file);
     std::vector<ConversionLoss> sourceLosses = file->Losses();
     file.reset();
@@ -106,7 +109,8 @@ bool Conversion::BuildFromModel(gps::Data&& data, bool sourceReadInPart) {
         outcome_.outOfMemory = true;
         return Fail(ConvertStep::Import);
     }
-    target_ = manager_.BuildTargetFromModel(std::move(data), request_.targetIndex, request_.writeOptions, outcome_);
+    target_ = manager_.BuildTargetFromModel(std::move(data), request_.targetIndex, request_.writeOptions, outcome_,
+                                            sourcePage_);
     if (!target_) return Fail(outcome_.step);
     stage_ = Stage::Built;
     return true;

@@ -92,6 +92,8 @@ private:
     ConvertOutcome outcome_;
     Stage stage_ = Stage::New;
     bool sourceReadInPart_ = false;
+    // The code page of the source's texts, for an 8-bit target (null when unknown).
+    const platform::CodePage* sourcePage_ = nullptr;
     std::unique_ptr<CGPSFile> target_;
     std::unique_ptr<FollowingReadBack> follower_;
     platform::AtomicFileWriter file_;

@@ -16,6 +16,7 @@
 #include "core/ParseReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/CodePageDetection.h"
 
 class ByteSink;
 class CGPSFile;
@@ -224,6 +225,14 @@ public:
     // The registry gives every object it makes the one the person chose.
     void SetTextCodePage(const platform::CodePage& page) { codePage_ = &page; }
     const platform::CodePage& TextCodePage() const { return *codePage_; }
+    // The same with where the page came from: chosen, found from the file's texts,
+    // the locale's, or no text of the file is in a code page (the summary, the CLI
+    // and the batch log say which).
+    void SetTextCodePage(const platform::CodePage& page, platform::CodePageOrigin origin) {
+        codePage_ = &page;
+        codePageOrigin_ = origin;
+    }
+    platform::CodePageOrigin TextCodePageOrigin() const { return codePageOrigin_; }
 
     // How FromModel builds this object (see WriteOptions); the registry gives every
     // target it makes the options of its conversion.
@@ -251,6 +260,7 @@ private:
     std::vector<ConversionLoss> losses_;
     WriteOptions writeOptions_;
     const platform::CodePage* codePage_ = &platform::DefaultCodePage();
+    platform::CodePageOrigin codePageOrigin_ = platform::CodePageOrigin::Chosen;
 };
 
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/TextCodePage.h"
 #include "platform/FileSystem.h"
 
 
@@ -95,7 +96,7 @@ std::unique_ptr<CGPSFile> CGPSFileManager::ParseFile(std::span<const uint8_t> by
         ParseReport parse;
         parse.passedBytes = passedBytes;
         file = format->ParseBytes(bytes, parse);
-        if (file) file->SetTextCodePage(*codePage_);
+        if (file) AssignTextCodePage(*file, automaticCodePage_ ? nullptr : codePage_, *codePage_);
         if (file || parse.recognised) {
             report.format = format;
             kept = std::move(parse);
@@ -143,9 +144,10 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(const gps::Data&
     const CGPSFile* prototype = GetFormat(targetIndex);
     if (prototype && HasForeignOpaqueRoute(data, prototype->formatId)) {
         gps::Data copy = data;
-        return BuildTargetFromModel(std::move(copy), targetIndex, WriteOptions{}, outcome);
+        return BuildTargetFromModel(std::move(copy), targetIndex, WriteOptions{}, outcome, nullptr);
     }
     return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
+        if (automaticCodePage_) target.SetTextCodePage(WritingCodePage(data, nullptr, *codePage_));
         bool built = target.FromModel(data);
         // Extension data the source's reader did not know reaches no target.
         if (built) target.NoteLoss(LossKind::ExtensionData, data.facts.extensionDataPoints);
@@ -155,12 +157,16 @@ std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(const gps::Data&
 
 std::unique_ptr<CGPSFile> CGPSFileManager::BuildTargetFromModel(gps::Data&& data, int32_t targetIndex,
                                                                 const WriteOptions& options,
-                                                                ConvertOutcome& outcome) const {
+                                                                ConvertOutcome& outcome,
+                                                                const platform::CodePage* sourcePage) const {
     uint64_t extensionDataPoints = data.facts.extensionDataPoints;
     const CGPSFile* prototype = GetFormat(targetIndex);
     uint64_t opaqueRoutes = prototype ? RemoveForeignOpaqueRoutes(data, prototype->formatId) : 0;
     return BuildTargetWith(targetIndex, outcome, [&](CGPSFile& target) {
         target.SetWriteOptions(options);
+        // An 8-bit target takes the code page its texts fit: the source's, else the
+        // locale's, else the first that holds them all.
+        if (automaticCodePage_) target.SetTextCodePage(WritingCodePage(data, sourcePage, *codePage_));
         bool built = target.BuildFromModel(std::move(data));
         // Extension data the source's reader did not know reaches no target.
         if (built) target.NoteLoss(LossKind::ExtensionData, extensionDataPoints);

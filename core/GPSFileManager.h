@@ -125,7 +125,18 @@ public:
 
     // The code page the texts of the 8-bit formats are read and written in; every
     // object the registry reads or makes gets it. CP950 unless set.
-    void SetCodePage(const platform::CodePage& page) { codePage_ = &page; }
+    void SetCodePage(const platform::CodePage& page) {
+        codePage_ = &page;
+        automaticCodePage_ = false;
+    }
+    // Or no code page chosen: each file read gets the one found from the bytes of its
+    // texts, else fallback (the locale's), and each target one that holds its texts
+    // (see core/TextCodePage.h). CodePage() is then fallback.
+    void SetAutomaticCodePage(const platform::CodePage& fallback) {
+        codePage_ = &fallback;
+        automaticCodePage_ = true;
+    }
+    bool AutomaticCodePage() const { return automaticCodePage_; }
     const platform::CodePage& CodePage() const { return *codePage_; }
     // The prototype at a registry index, or null.
     const CGPSFile* GetFormat(int32_t index) const;
@@ -170,9 +181,12 @@ public:
     [[nodiscard]] std::unique_ptr<CGPSFile> BuildTargetFromModel(const gps::Data& data, int32_t targetIndex,
                                                                  ConvertOutcome& outcome) const;
     // The same for a model the caller is done with, the target given options first.
+    // sourcePage (when known) is the code page of the source's texts, which an 8-bit
+    // target keeps where its texts fit it.
     [[nodiscard]] std::unique_ptr<CGPSFile> BuildTargetFromModel(gps::Data&& data, int32_t targetIndex,
                                                                  const WriteOptions& options,
-                                                                 ConvertOutcome& outcome) const;
+                                                                 ConvertOutcome& outcome,
+                                                                 const platform::CodePage* sourcePage = nullptr) const;
     // A new empty object of the format the collection saves into, and that format.
     std::unique_ptr<CGPSFile> CreateCollectTarget() const;
     const CGPSFile* CollectFormat() const;
@@ -187,6 +201,7 @@ private:
     std::vector<std::unique_ptr<CGPSFile>> formats_;
     int32_t collectFormatIndex_ = 0;
     const platform::CodePage* codePage_ = &platform::DefaultCodePage();
+    bool automaticCodePage_ = false;
 };
 
 // The extension of a path's file-name part (after its last dot), or empty.

@@ -37,7 +37,8 @@ public:
     Converter& operator=(const Converter&) = delete;
 
     // Converts the bytes; the replacement is written in the target encoding.
-    std::string Run(std::string_view input, Unit unit, std::string_view replacement) {
+    // replaced (when given) counts the characters replaced.
+    std::string Run(std::string_view input, Unit unit, std::string_view replacement, size_t* replaced = nullptr) {
         std::string output;
         if (handle_ == reinterpret_cast<iconv_t>(-1)) return output;
         iconv(handle_, nullptr, nullptr, nullptr, nullptr);
@@ -63,6 +64,7 @@ public:
                 out = output.data() + used;
                 outLeft = output.size() - used;
             }
+            if (replaced) ++*replaced;
             for (char c : replacement) {
                 *out++ = c;
                 --outLeft;
@@ -145,9 +147,10 @@ const CodePage* FindCodePage(std::string_view name) {
     return nullptr;
 }
 
-std::string CodePageToUtf8(std::string_view text, const CodePage& page) {
+std::string CodePageToUtf8(std::string_view text, const CodePage& page, size_t* invalid) {
+    if (invalid) *invalid = 0;
     if (IsAscii(text)) return std::string(text);
-    return ConverterFor("UTF-8", page.iconvName).Run(text, Unit::Byte, "?");
+    return ConverterFor("UTF-8", page.iconvName).Run(text, Unit::Byte, "?", invalid);
 }
 
 std::string Utf8ToCodePage(std::string_view utf8, const CodePage& page, size_t* lacking) {

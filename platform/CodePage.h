@@ -11,7 +11,8 @@
 namespace platform {
 
 // A legacy code page in which the 8-bit formats keep their texts. Which one a file
-// uses is not written in it: the person chooses (CP950 unless told otherwise).
+// uses is not written in it: the person chooses, or it is found from the bytes of the
+// texts (platform/CodePageDetection.h).
 struct CodePage {
     const char* name;         // as the person names it on the command line: "cp1252"
     const char* iconvName;    // as iconv names it
@@ -27,8 +28,9 @@ const CodePage& DefaultCodePage();
 // "windows-1252" and "cp1252" are one); null when none is known.
 const CodePage* FindCodePage(std::string_view name);
 
-// Text of the code page to UTF-8; bytes that are no character of it become "?".
-std::string CodePageToUtf8(std::string_view text, const CodePage& page);
+// Text of the code page to UTF-8; bytes that are no character of it become "?", and
+// invalid (when given) receives how many did.
+std::string CodePageToUtf8(std::string_view text, const CodePage& page, size_t* invalid = nullptr);
 // UTF-8 text in the code page. A character the code page lacks, and bytes that are no
 // UTF-8, become "?"; lacking (when given) receives how many did.
 std::string Utf8ToCodePage(std::string_view utf8, const CodePage& page, size_t* lacking = nullptr);

@@ -14,8 +14,9 @@ struct CommandLine {
 // The arguments after the program's name, from which Qt has taken its own options
 // (-platform, -style, ...). "--" ends the options: what follows is files.
 CommandLine ParseCommandLine(const QStringList& arguments);
-// Whether the raw arguments ask for --help or --version, which are answered on the
-// terminal without a window (and without a display).
+// Whether the raw arguments ask for --help or --version, or hold an option neither
+// the program nor Qt knows: answered on the terminal without a window (and without a
+// display).
 bool AsksForTerminalAnswer(int argc, char** argv);
 
 // The text of --help and of --version, in the program's language.

@@ -43,6 +43,9 @@ constexpr ControlTemplate kWayfoldDialogControls[] = {
     {kIdcCollect, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "蒐集..."), 107, 127, 50, 14, kStyleHidden | kStyleDisabled, {1, 1, 1, 1}},
     {kIdcStatic, K::Label, QT_TRANSLATE_NOOP("Dialog", "航點:"), 14, 136, 28, 8, kStyleNone, kBelowFiles},
     {kIdcWayPointCount, K::Label, "0", 43, 133, 43, 11, kStyleCentred | kStyleSunken, kBelowFiles},
+    // The code page the shown file's texts were read in, and whether it was found
+    // from them; the whole story is its tooltip.
+    {kIdcCodePage, K::Label, "", 90, 135, 66, 9, kStyleNone, {0, 1, 1, 1}},
     {kIdcWayPointList, K::ListBox, "", 14, 147, 141, 54, kStyleNone, {0, 1, 1, 3}},
     {kIdcStatic, K::Label, QT_TRANSLATE_NOOP("Dialog", "航跡:"), 14, 206, 28, 8, kStyleNone, kBelowWayPoints},
     {kIdcTrackCount, K::Label, "0", 43, 204, 43, 11, kStyleCentred | kStyleSunken, kBelowWayPoints},
@@ -86,16 +89,21 @@ constexpr ControlTemplate kInsideGPSFileControls[] = {
     {kIdcInspectTree, K::TreeView, "", 7, 7, 396, 283, kStyleNone},
 };
 
+// When the collection dialog grows, the keyword field and the lists take all the extra
+// width and the buttons keep to the right; the list of matches takes three quarters
+// of the extra height and the problems below it a quarter.
+constexpr EdgeShares kCollectRight = {4, 0, 4, 0};
 constexpr ControlTemplate kCollectGPSControls[] = {
-    {kIdcStatic, K::Label, QT_TRANSLATE_NOOP("Dialog", "蒐集關鍵詞:"), 7, 10, 49, 8, kStyleNone},
-    {kIdcKeyword, K::Edit, "", 57, 7, 75, 14, kStyleNone},
-    {kIdcStatic, K::Label, QT_TRANSLATE_NOOP("Dialog", "蒐集合格航點:"), 7, 29, 61, 8, kStyleNone},
-    {kIdcCollectCount, K::Label, "0", 81, 27, 49, 11, kStyleCentred | kStyleSunken},
-    {kIdcMatchList, K::ListBox, "", 7, 42, 125, 136, kStyleSorted},
+    {kIdcStatic, K::Label, QT_TRANSLATE_NOOP("Dialog", "蒐集關鍵詞:"), 7, 10, 49, 8, kStyleNone, kStay},
+    {kIdcKeyword, K::Edit, "", 57, 7, 75, 14, kStyleNone, {0, 0, 4, 0}},
+    {kIdcStatic, K::Label, QT_TRANSLATE_NOOP("Dialog", "蒐集合格航點:"), 7, 29, 61, 8, kStyleNone, kStay},
+    {kIdcCollectCount, K::Label, "0", 81, 27, 49, 11, kStyleCentred | kStyleSunken, kStay},
+    {kIdcMatchList, K::ListBox, "", 7, 42, 125, 136, kStyleSorted, {0, 0, 4, 3}},
     // The inputs a run could not read, or read only in part, and why.
-    {kIdcCollectProblems, K::MultiLineEdit, "", 7, 182, 184, 36, kStyleReadOnly | kStyleVScroll},
-    {kIdcCollectRun, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "蒐集"), 141, 7, 50, 14, kStyleNone},
-    {kIdcSaveCollection, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "儲存檔案..."), 141, 42, 50, 14, kStyleNone},
+    {kIdcCollectProblems, K::MultiLineEdit, "", 7, 182, 184, 36, kStyleReadOnly | kStyleVScroll, {0, 3, 4, 4}},
+    {kIdcCollectRun, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "蒐集"), 141, 7, 50, 14, kStyleNone, kCollectRight},
+    {kIdcSaveCollection, K::PushButton, QT_TRANSLATE_NOOP("Dialog", "儲存檔案..."), 141, 42, 50, 14, kStyleNone,
+     kCollectRight},
 };
 
 // The transforms a batch applies, in the order the stage applies them: each on or off,
@@ -134,8 +142,8 @@ const DialogTemplate kWayfoldDialogTemplate = {kIddWayfoldDialog, "Wayfold " WAY
 const DialogTemplate kInsideGPSFileTemplate = {kIddInsideGPSFile, QT_TRANSLATE_NOOP("Dialog", "GPS 檔案研究"), 8, 410, 297,
                                                kDialogMaximizeBox | kDialogResizableByMaximize,
                                                kInsideGPSFileControls};
-const DialogTemplate kCollectGPSTemplate = {kIddCollectGPS, QT_TRANSLATE_NOOP("Dialog", "GPS 資料蒐集"), 8, 198, 225, kDialogNone,
-                                            kCollectGPSControls};
+const DialogTemplate kCollectGPSTemplate = {kIddCollectGPS, QT_TRANSLATE_NOOP("Dialog", "GPS 資料蒐集"), 8, 198, 225,
+                                            kDialogMaximizeBox | kDialogResizable, kCollectGPSControls};
 const DialogTemplate kTransformsTemplate = {kIddTransforms, QT_TRANSLATE_NOOP("Dialog", "資料轉換"), 8, 270, 193, kDialogNone,
                                             kTransformsControls};
 

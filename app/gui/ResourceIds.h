@@ -44,6 +44,7 @@ constexpr int kIdcMap = 1021;
 constexpr int kIdcStopBatch = 1022;
 constexpr int kIdcOpenOutputFolder = 1023;
 constexpr int kIdcOptions = 1024;
+constexpr int kIdcCodePage = 1031;
 
 // Inspection dialog (129).
 constexpr int kIdcInspectTree = 1010;

@@ -28,7 +28,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -49,6 +48,7 @@
 #include "app/logic/FindNewestFile.h"
 #include "formats/FormatRegistry.h"
 #include "platform/CodePage.h"
+#include "platform/CodePageDetection.h"
 
 namespace {
 
@@ -58,6 +58,10 @@ constexpr int kStepsPerFile = 3;
 QString Number(int32_t value) { return QString::number(value); }
 
 QString Tr(const char* text) { return QCoreApplication::translate("Wayfold", text); }
+// A text with a count (%n), in the singular or plural form its translation gives.
+QString TrN(const char* text, uint64_t count) {
+    return QCoreApplication::translate("Wayfold", text, nullptr, static_cast<int>(std::min<uint64_t>(count, INT32_MAX)));
+}
 
 QString ProgressText(size_t file, size_t fileCount) {
     return Tr("檔案 %1 / %2").arg(file).arg(fileCount);
@@ -271,9 +275,15 @@ CWayfoldDlg::CWayfoldDlg(ISettingsStore& settings, std::unique_ptr<CGPSFileManag
     connect(stopBatch_, &QPushButton::clicked, this, &CWayfoldDlg::OnStopBatch);
     connect(openOutputFolder_, &QPushButton::clicked, this, &CWayfoldDlg::OnOpenOutputFolder);
 
-    // The code page the person chose for the 8-bit formats, CP950 unless told.
+    codePageLabel_ = Control<QLabel>(kIdcCodePage);
+    // The code page the person chose for the 8-bit formats; unless one was chosen,
+    // each file's is found from its texts, else the locale's.
     std::string codePage = settings_.ReadText(kSettingsSection, kKeyCodePage, "");
-    if (const platform::CodePage* page = platform::FindCodePage(codePage)) manager_->SetCodePage(*page);
+    if (const platform::CodePage* page = platform::FindCodePage(codePage)) {
+        manager_->SetCodePage(*page);
+    } else {
+        manager_->SetAutomaticCodePage(platform::LocaleCodePage());
+    }
 
     BuildMenu();
     SetUpTransforms();
@@ -353,11 +363,18 @@ void CWayfoldDlg::BuildMenu() {
 
     codePageMenu_ = systemMenu_->addMenu(QString());
     auto* pages = new QActionGroup(codePageMenu_);
+    QAction* automatic = codePageMenu_->addAction(QString());
+    automatic->setCheckable(true);
+    automatic->setData(QString::fromLatin1(kAutomaticCodePage));
+    automatic->setChecked(manager_->AutomaticCodePage());
+    pages->addAction(automatic);
+    connect(automatic, &QAction::triggered, this, [this] { ChooseCodePage(kAutomaticCodePage); });
+    codePageMenu_->addSeparator();
     for (const platform::CodePage& page : platform::CodePages()) {
         QAction* action = codePageMenu_->addAction(QString());
         action->setCheckable(true);
         action->setData(QString::fromUtf8(page.name));
-        action->setChecked(&page == &manager_->CodePage());
+        action->setChecked(!manager_->AutomaticCodePage() && &page == &manager_->CodePage());
         pages->addAction(action);
         const std::string name = page.name;
         connect(action, &QAction::triggered, this, [this, name] { ChooseCodePage(name); });
@@ -382,7 +399,9 @@ void CWayfoldDlg::RetranslateMenu() {
     languageAuto_->setText(Tr("依系統設定"));
     codePageMenu_->setTitle(Tr("文字編碼(&E)"));
     for (QAction* action : codePageMenu_->actions()) {
-        if (const platform::CodePage* page = platform::FindCodePage(action->data().toString().toStdString())) {
+        if (action->data().toString() == QLatin1String(kAutomaticCodePage)) {
+            action->setText(Tr("自動判斷 (依檔案的文字, 否則依系統地區設定)"));
+        } else if (const platform::CodePage* page = platform::FindCodePage(action->data().toString().toStdString())) {
             action->setText(CodePageText(*page));
         }
     }
@@ -392,6 +411,12 @@ void CWayfoldDlg::RetranslateMenu() {
 }
 
 void CWayfoldDlg::RestoreGeometry() {
+    // Qt's own record of the window (its frame, its place and whether it was
+    // maximized), which comes back where it was under any window manager.
+    QByteArray geometry = QByteArray::fromBase64(
+        QByteArray::fromStdString(settings_.ReadText(kSettingsSection, kKeyWindowGeometry, "")));
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) return;
+    // Settings of an earlier version: the size and the frame's place.
     int width = settings_.ReadInt(kSettingsSection, kKeyWindowWidth, 0);
     int height = settings_.ReadInt(kSettingsSection, kKeyWindowHeight, 0);
     QRect available = screen() ? screen()->availableGeometry() : QRect();
@@ -605,6 +630,7 @@ void CWayfoldDlg::ShowSelectedFile() {
     currentFile_.reset();
     map_->Clear();
     workspace_->ShowData(nullptr);
+    ShowCodePage(FileSummary{});
     OpenReport opened;
     currentFile_ = manager_->OpenFile(path, &opened);
     ReadProblemText problem = ReadProblemOf(opened, path);
@@ -625,16 +651,29 @@ void CWayfoldDlg::ShowSelectedFile() {
     wayPointList_->setUpdatesEnabled(true);
     wayPointList_->scrollToTop();
     trackCount_->setText(Number(summary.trackCount));
-    // The line is worded here from the model's numbers, in the dialog's language.
-    for (const FileSummary::TrackEntry& track : summary.tracks) {
-        trackList_->addItem(QString::fromStdString(track.name) + Tr(" (%1點)").arg(track.points));
+    for (const TrackSummary& track : summary.tracks) {
+        trackList_->addItem(QString::fromStdString(track.name) + TrN(" (%n點)", track.pointCount));
     }
     trackList_->scrollToTop();
+    ShowCodePage(summary);
     routeCount_->setText(Number(summary.routeCount));
     mapCount_->setText(Number(summary.mapCount));
 
     ShowMap();
     RefreshTargets();
+}
+
+void CWayfoldDlg::ShowCodePage(const FileSummary& summary) {
+    if (summary.codePageOrigin == platform::CodePageOrigin::NoTexts || !summary.codePage) {
+        codePageLabel_->clear();
+        codePageLabel_->setToolTip(QString());
+        return;
+    }
+    const char* origin = summary.codePageOrigin == platform::CodePageOrigin::Found   ? QT_TRANSLATE_NOOP("Wayfold", "判斷")
+                         : summary.codePageOrigin == platform::CodePageOrigin::Locale ? QT_TRANSLATE_NOOP("Wayfold", "地區")
+                                                                                       : QT_TRANSLATE_NOOP("Wayfold", "所選");
+    codePageLabel_->setText(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(summary.codePage->name), Tr(origin)));
+    codePageLabel_->setToolTip(QString::fromStdString(CodePageLine(summary, LogLanguage(CurrentLanguage()))));
 }
 
 void CWayfoldDlg::ShowMap() {
@@ -752,7 +791,8 @@ void CWayfoldDlg::OnBatchStep(size_t fileIndex, size_t fileCount, BatchStep step
 
 void CWayfoldDlg::OnInspect() {
     RunGuarded(this, [this] {
-        CInsideGPSFileDlg dialog(currentFile_.get(), this, manager_->CodePage());
+        const platform::CodePage& page = currentFile_ ? currentFile_->TextCodePage() : manager_->CodePage();
+        CInsideGPSFileDlg dialog(currentFile_.get(), this, page);
         dialog.exec();
     });
 }
@@ -772,19 +812,33 @@ void CWayfoldDlg::OnStopBatch() {
 
 void CWayfoldDlg::OnOpenOutputFolder() {
     if (outputFolder_.empty()) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(outputFolder_)));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(outputFolder_)))) return;
+    // No file manager answered: the log says so, with the path to copy from it.
+    LogNotTaken(Tr("無法開啟輸出資料夾: 沒有檔案管理程式回應。資料夾的路徑 (可複製):"),
+                {QString::fromStdString(outputFolder_)});
 }
 
 void CWayfoldDlg::RemoveSelectedFiles() {
     if (batchRunning_) return;
     QList<QListWidgetItem*> selected = fileList_->selectedItems();
     if (selected.isEmpty()) return;
-    int row = fileList_->currentRow();
+    // The file after the last one taken off stays selected; after the end of the list,
+    // the one before it.
+    int last = 0;
+    for (QListWidgetItem* item : selected) last = std::max(last, fileList_->row(item));
+    QListWidgetItem* next = nullptr;
+    for (int row = last + 1; row < fileList_->count() && !next; ++row) next = fileList_->item(row);
+    for (int row = last - 1; row >= 0 && !next; --row) {
+        if (!fileList_->item(row)->isSelected()) next = fileList_->item(row);
+    }
+    int row = -1;
     {
         const QSignalBlocker quiet(fileList_);
         for (QListWidgetItem* item : selected) delete fileList_->takeItem(fileList_->row(item));
-        row = std::min(row, fileList_->count() - 1);
-        if (row >= 0) fileList_->setCurrentRow(row);
+        if (next) {
+            fileList_->setCurrentItem(next, QItemSelectionModel::ClearAndSelect);
+            row = fileList_->row(next);
+        }
     }
     fileCount_ = fileList_->count();
     fileCountLabel_->setText(Number(fileCount_));
@@ -842,12 +896,19 @@ void CWayfoldDlg::ChooseLanguage(UiLanguage language) {
 }
 
 void CWayfoldDlg::ChooseCodePage(const std::string& name) {
+    if (batchRunning_) return;
     const platform::CodePage* page = platform::FindCodePage(name);
-    if (!page || batchRunning_) return;
-    settings_.WriteText(kSettingsSection, kKeyCodePage, page->name);
-    manager_->SetCodePage(*page);
+    if (page) {
+        manager_->SetCodePage(*page);
+    } else if (name == kAutomaticCodePage) {
+        manager_->SetAutomaticCodePage(platform::LocaleCodePage());
+    } else {
+        return;
+    }
+    const std::string chosen = page ? page->name : kAutomaticCodePage;
+    settings_.WriteText(kSettingsSection, kKeyCodePage, chosen);
     for (QAction* action : codePageMenu_->actions()) {
-        action->setChecked(action->data().toString() == QString::fromUtf8(page->name));
+        action->setChecked(action->data().toString() == QString::fromStdString(chosen));
     }
     // The shown file's texts are read again in the new code page.
     if (fileList_->currentItem()) OnFileSelChange();
@@ -906,6 +967,7 @@ void CWayfoldDlg::StoreOptions() {
     QPoint place = isMaximized() || isFullScreen() ? normalGeometry().topLeft() : pos();
     settings_.WriteInt(kSettingsSection, kKeyWindowX, place.x());
     settings_.WriteInt(kSettingsSection, kKeyWindowY, place.y());
+    settings_.WriteText(kSettingsSection, kKeyWindowGeometry, saveGeometry().toBase64().toStdString());
 }
 
 void CWayfoldDlg::done(int result) {

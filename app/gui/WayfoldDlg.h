@@ -11,6 +11,7 @@
 #include "app/gui/DialogTemplate.h"
 #include "app/gui/Language.h"
 #include "app/logic/BatchConvert.h"
+#include "app/logic/FileSummary.h"
 #include "app/logic/Settings.h"
 #include "core/transforms/Transforms.h"
 #include "core/GPSFileManager.h"
@@ -35,6 +36,9 @@ namespace map {
 class MapView;
 class TileCache;
 }  // namespace map
+
+// The code-page menu's choice (and its setting) for each file's own code page.
+inline constexpr char kAutomaticCodePage[] = "auto";
 
 class CWayfoldDlg : public CTemplateDialog, private IBatchProgress {
     Q_OBJECT
@@ -73,8 +77,9 @@ public:
     void SetTileSource(const QString& addressTemplate, const QString& attribution);
     // The program's language, kept in the settings; the texts change at once.
     void ChooseLanguage(UiLanguage language);
-    // The code page of the 8-bit formats' texts, by name; kept, and the shown file is
-    // read again in it.
+    // The code page of the 8-bit formats' texts, by name, or kAutomaticCodePage for
+    // each file's own (found from its texts, else the locale's); kept, and the shown
+    // file is read again in it.
     void ChooseCodePage(const std::string& name);
 
     // A command of the system menu: ids 16 to 31 show the about box.
@@ -128,6 +133,8 @@ private:
     // first listed file that can, so that the batch stays open for the others.
     void RefreshTargets();
     void ShowMap();
+    // The code page the shown file's texts were read in and where it came from.
+    void ShowCodePage(const FileSummary& summary);
     // Says in the log what was not taken (files of other folders, no files).
     void LogNotTaken(const QString& why, const QStringList& names);
     void BuildMenu();
@@ -156,6 +163,7 @@ private:
     QAction* closeAction_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     QMenu* codePageMenu_ = nullptr;
+    QLabel* codePageLabel_ = nullptr;
     QAction* tileAction_ = nullptr;
     QAction* languageAuto_ = nullptr;
     QAction* languageChinese_ = nullptr;

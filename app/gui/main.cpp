@@ -1,5 +1,6 @@
-// wayfold: the desktop program. `wayfold FILE...` lists those files; --help and
-// --version answer on the terminal without opening a window.
+// wayfold: the desktop program. `wayfold FILE...` lists those files; --help,
+// --version and an unknown option answer on the terminal without opening a window
+// (so without a display too).
 #include <QCoreApplication>
 #include <QApplication>
 #include <cstdio>
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
         IniSettingsStore settings(CWayfoldApp::SettingsPathFor(app.arguments().value(0)));
         InstallLanguage(app, ChosenLanguage(settings));
         CommandLine line = ParseCommandLine(app.arguments().mid(1));
+        if (!line.error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", line.error.toUtf8().constData());
+            return 2;
+        }
         QString text = line.help ? HelpText() : VersionText();
         std::fputs(text.toUtf8().constData(), stdout);
         return 0;

@@ -24,6 +24,10 @@
 
 namespace {
 
+bool HoldsNonAscii(const std::string& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // Creates the folder and any parents it lacks; an existing folder is simply used.
 // Returns 0, or the errno of the failure.
 int MakeOutputFolder(const std::string& folder) {
@@ -293,6 +297,13 @@ FileConversion::FileEnd FileConversion::Convert(IFileContext& context) {
         return NotOpened(sourcePath, opened);
     }
     file_.counts = CountsOf(*source);
+    // A code page the person did not choose is named where it mattered (texts beyond
+    // ASCII), so that a wrong guess is seen before it is written on.
+    if (platform::CodePageOrigin origin = source->TextCodePageOrigin();
+        (origin == platform::CodePageOrigin::Found || origin == platform::CodePageOrigin::Locale) &&
+        HoldsNonAscii(source->CodePageTextBytes())) {
+        warnings_.Add(CodePageLine(*source, language), sourcePath + ": " + CodePageLine(*source, Language::English));
+    }
     if (opened.parse.ReadInPart()) {
         warnings_.Add(ReadWarningOf(opened, language).detail,
                       sourcePath + ": " + DescribeLeftOut(opened.parse, Language::English));

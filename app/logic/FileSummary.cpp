@@ -58,6 +58,8 @@ FileSummary SummarizeFile(const CGPSFile& file) {
     summary.trackCount = file.GetTrackCount();
     summary.routeCount = file.GetRouteCount();
     summary.mapCount = file.GetMapCount();
+    summary.codePage = &file.TextCodePage();
+    summary.codePageOrigin = file.TextCodePageOrigin();
     std::optional<gps::Data> data = ReadModel(file);
     if (!data) return summary;
     summary.wayPointLines.reserve(data->waypoints.size());
@@ -68,9 +70,34 @@ FileSummary SummarizeFile(const CGPSFile& file) {
     summary.tracks.reserve(data->tracks.size());
     for (const gps::Track& track : data->tracks) {
         summary.trackLines.push_back(TrackLine(track));
-        summary.tracks.push_back({TrackLineName(track), track.PointCount()});
+        summary.tracks.push_back({ShownName(track.name), track.PointCount()});
     }
     return summary;
+}
+
+namespace {
+
+std::string CodePageLineOf(const platform::CodePage* page, platform::CodePageOrigin codePageOrigin, Language language) {
+    if (!page || codePageOrigin == platform::CodePageOrigin::NoTexts) return {};
+    const bool english = language == Language::English;
+    const char* origin = "";
+    switch (codePageOrigin) {
+    case platform::CodePageOrigin::Chosen: origin = english ? "chosen" : "所選"; break;
+    case platform::CodePageOrigin::Found: origin = english ? "found from the file's texts" : "由檔案的文字判斷"; break;
+    case platform::CodePageOrigin::Locale: origin = english ? "the locale's" : "依系統地區設定"; break;
+    case platform::CodePageOrigin::NoTexts: break;
+    }
+    return std::string(english ? "Code page: " : "文字編碼: ") + page->name + " (" + origin + ")";
+}
+
+}  // namespace
+
+std::string CodePageLine(const FileSummary& summary, Language language) {
+    return CodePageLineOf(summary.codePage, summary.codePageOrigin, language);
+}
+
+std::string CodePageLine(const CGPSFile& file, Language language) {
+    return CodePageLineOf(&file.TextCodePage(), file.TextCodePageOrigin(), language);
 }
 
 ReadWarning ReadWarningOf(const OpenReport& report, Language language) {

@@ -9,6 +9,12 @@
 #include "core/GPSFile.h"
 #include "core/GPSFileManager.h"
 
+// One track as the summary lists it, for a front end that words the count itself.
+struct TrackSummary {
+    std::string name;  // shown as it is, up to 63 bytes
+    uint64_t pointCount = 0;
+};
+
 // Lines are UTF-8, made from the file's model in full Unicode.
 struct FileSummary {
     int32_t wayPointCount = 0;
@@ -17,13 +23,11 @@ struct FileSummary {
     int32_t mapCount = 0;
     std::vector<std::string> wayPointLines;
     std::vector<std::string> trackLines;
-    // Each track's shown name (as in its line) and point count, for a front end that
-    // words the line in its own language from the numbers.
-    struct TrackEntry {
-        std::string name;
-        size_t points = 0;
-    };
-    std::vector<TrackEntry> tracks;
+    std::vector<TrackSummary> tracks;  // beside trackLines, in the same order
+    // The code page the file's texts were read in and where it came from (NoTexts:
+    // none of its texts is in a code page, and none is shown).
+    const platform::CodePage* codePage = nullptr;
+    platform::CodePageOrigin codePageOrigin = platform::CodePageOrigin::NoTexts;
 };
 
 // Empty lines when memory runs out for the model; the counts are the file's own.
@@ -36,6 +40,12 @@ std::string WayPointLine(int number, const gps::Waypoint& waypoint);
 std::string TrackLine(const gps::Track& track);
 // The track's name as its line shows it.
 std::string TrackLineName(const gps::Track& track);
+
+// The summary's code-page line: "Code page: cp1252 (found from the file's texts)",
+// in Chinese or English; empty when no text of the file is in a code page.
+std::string CodePageLine(const FileSummary& summary, Language language = Language::TraditionalChinese);
+// The same for a file read (the batch log's note for a code page not chosen).
+std::string CodePageLine(const CGPSFile& file, Language language = Language::TraditionalChinese);
 
 // The warning the summary shows for a file that was not read whole: a short line
 // that fits beside the counts, and the whole story (what, and at which byte). Both

@@ -65,6 +65,9 @@ inline constexpr char kKeyWindowHeight[] = "WindowHeight";
 // Where the main window's frame was last closed, in pixels of the desktop.
 inline constexpr char kKeyWindowX[] = "WindowX";
 inline constexpr char kKeyWindowY[] = "WindowY";
+// The main window as Qt records it (frame, place, maximized), in base64; taken before
+// the keys above, which earlier versions wrote alone.
+inline constexpr char kKeyWindowGeometry[] = "WindowGeometry";
 // The language of the desktop program's texts: empty to follow the locale, else
 // "zh_TW" or "en" as chosen in its menu.
 inline constexpr char kKeyLanguage[] = "Language";

@@ -4,9 +4,11 @@
 #include <new>
 #include <optional>
 
+#include "app/logic/KeywordMatch.h"
 #include "app/logic/ListOrder.h"
 #include "core/TextFields.h"
 #include "core/FieldEncoding.h"
+#include "core/TextCodePage.h"
 #include "platform/CodePage.h"
 
 CollectionResult CollectWaypoints(const CGPSFileManager& manager, const std::vector<CollectionSource>& sources,
@@ -14,6 +16,7 @@ CollectionResult CollectWaypoints(const CGPSFileManager& manager, const std::vec
                                   const std::function<void(int32_t, int32_t)>& afterFile) {
     CollectionResult result;
     gps::Data collected;
+    const KeywordMatcher matcher(keyword);
     for (const CollectionSource& source : sources) {
         OpenReport opened;
         std::optional<gps::Data> data;
@@ -34,12 +37,12 @@ CollectionResult CollectWaypoints(const CGPSFileManager& manager, const std::vec
         ++result.filesRead;
         if (opened.parse.ReadInPart()) result.readInPart.push_back({source.fileName, std::move(opened)});
         for (gps::Waypoint& waypoint : data->waypoints) {
-            if (waypoint.name.find(keyword) == std::string::npos) continue;
+            if (!matcher.Matches(waypoint.name)) continue;
             result.matchLines.push_back(source.fileName + " " + waypoint.name);
             ++result.found;
             // The file's name goes before the waypoint's, so that waypoints of one name
-            // from several files stay apart.
-            waypoint.name = CollectedName(source.fileName, waypoint.name, manager.CodePage());
+            // from several files stay apart; it is cut once the code page is known.
+            waypoint.name = source.fileName + "-" + waypoint.name;
             collected.waypoints.push_back(std::move(waypoint));
         }
         if (afterFile) afterFile(result.found, result.failed);
@@ -48,7 +51,14 @@ CollectionResult CollectWaypoints(const CGPSFileManager& manager, const std::vec
     // A stable sort puts equal lines in the order found, as a sorted list box
     // inserting each line after its equals would.
     std::stable_sort(result.matchLines.begin(), result.matchLines.end(), ListBoxLess);
+    // With no code page chosen, the collection is written in one that holds its names.
+    const platform::CodePage& page =
+        manager.AutomaticCodePage() ? WritingCodePage(collected, nullptr, manager.CodePage()) : manager.CodePage();
+    for (gps::Waypoint& waypoint : collected.waypoints) {
+        waypoint.name = CutToEncodedLength(waypoint.name, &page, kLabelledNameMax);
+    }
     result.collected = manager.CreateCollectTarget();
+    if (result.collected) result.collected->SetTextCodePage(page);
     bool built = false;
     if (result.collected) {
         try {
@@ -60,6 +70,7 @@ CollectionResult CollectWaypoints(const CGPSFileManager& manager, const std::vec
     if (!built) {
         result.failed = result.found;
         if (result.collected) result.collected = manager.CreateCollectTarget();
+        if (result.collected) result.collected->SetTextCodePage(page);
     }
     return result;
 }

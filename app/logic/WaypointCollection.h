@@ -35,8 +35,8 @@ struct CollectionResult {
 // A run stops after the file at which this many matches were reached.
 constexpr int32_t kCollectionLimit = 2000;
 
-// The keyword (UTF-8) is searched byte by byte, case-sensitive, in the names (UTF-8);
-// an empty keyword matches every name. afterFile, when given, is told the counts
+// The keyword (UTF-8) is searched in the names (UTF-8) without regard to case
+// (KeywordMatcher); an empty keyword matches every name. afterFile, when given, is told the counts
 // after each file that opened. The collected waypoints keep every value of their
 // source; the object is built from them once they are all found, and failed counts
 // them all when it cannot be.

@@ -380,3 +380,25 @@ EVORoutePoint NewImportedEVORoutePoint() {
     std::copy(std::begin(w.Block8), std::end(w.Block8), p.Block12 + sizeof extraFloat);
     return p;
 }
+
+std::string CEVOFile::CodePageTextBytes() const {
+    std::string texts;
+    auto add = [&texts](const char* field) {
+        if (!*field) return;
+        texts += field;
+        texts += '\n';
+    };
+    for (const EVOWayPointRecord& record : wayPoints.records) {
+        add(record.Name);
+        add(record.Description);
+    }
+    for (const EVOTrackRecord& record : tracks.records) add(record.Name);
+    for (const EVORouteRecord& record : routes.records) {
+        add(record.Name);
+        for (const EVORoutePoint& point : record.Points) {
+            add(point.Name);
+            add(point.Description);
+        }
+    }
+    return texts;
+}

@@ -278,3 +278,22 @@ int CWTRFile::GetTracks(GPSTrackInfo* out) const {
 
 int32_t CWTRFile::GetRouteCount() const { return routes.Count(); }
 
+
+std::string CWTRFile::CodePageTextBytes() const {
+    std::string texts;
+    // The fixed fields hold at most their width less one byte, then a zero.
+    auto add = [&texts](const char* field, size_t width) {
+        std::string_view text(field, width);
+        text = text.substr(0, text.find('\0'));
+        if (text.empty()) return;
+        texts += text;
+        texts += '\n';
+    };
+    for (const WTRWayPointRecord& record : wayPoints.records) add(record.Name, sizeof record.Name);
+    for (const WTRTrackRecord& record : tracks.records) add(record.Name, sizeof record.Name);
+    for (const WTRRouteRecord& record : routes.records) {
+        add(record.Name, sizeof record.Name);
+        for (const WTRRoutePoint& point : record.Points) add(point.Name, sizeof point.Name);
+    }
+    return texts;
+}

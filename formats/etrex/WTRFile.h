@@ -145,6 +145,8 @@ public:
     [[nodiscard]] bool FromModel(const gps::Data& data) override;
     [[nodiscard]] bool BuildFromModel(gps::Data&& data) override;
     FormatAbilities Abilities() const override;
+    // Names, comments and descriptions, as the file holds them in the code page.
+    std::string CodePageTextBytes() const override;
 
     CWTRWayPoint wayPoints;
     CWTRTrack tracks;

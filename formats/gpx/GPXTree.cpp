@@ -58,6 +58,14 @@ void AddHeaderPart(ITreeView& tree, TreeItem file, const CGPXHeader& header) {
         if (!header.Name.empty()) AddTextLine(tree, part, "Name", header.Name.c_str(), true);
         if (!header.Description.empty()) AddTextLine(tree, part, "Description", header.Description.c_str(), true);
         AddRawTextLine(tree, part, "Time", header.Time.c_str());
+        // Bounds that are all zero are none: the reader leaves them so when the file
+        // gives no <bounds>, and zeros would pass for a box at 0°, 0°.
+        if (header.MaxLat == 0 && header.MaxLon == 0 && header.MinLat == 0 && header.MinLon == 0) {
+            for (const char* bound : {"MaxLat", "MaxLon", "MinLat", "MinLon"}) {
+                AddRawTextLine(tree, part, bound, "(none given in the file)");
+            }
+            return;
+        }
         AddDegreesLine(tree, part, "MaxLat", header.MaxLat);
         AddDegreesLine(tree, part, "MaxLon", header.MaxLon);
         AddDegreesLine(tree, part, "MinLat", header.MinLat);

@@ -443,3 +443,23 @@ int CGTMFile::GetTracks(GPSTrackInfo* records) const {
 
 int32_t CGTMFile::GetRouteCount() const { return routes.routeCount; }
 int32_t CGTMFile::GetMapCount() const { return 0; }
+
+std::string CGTMFile::CodePageTextBytes() const {
+    std::string texts;
+    auto add = [&texts](const std::string& text) {
+        if (text.empty()) return;
+        texts += text;
+        texts += '\n';
+    };
+    for (const CGTMWayPoint::Record& record : waypoints.records) {
+        add(GTMTrimmedName(record.Name));
+        add(record.Comment.value_or(""));
+    }
+    for (const CGTMTrackStyle::Record& record : trackStyles.records) add(record.Name.value_or(""));
+    for (const CGTMRoute::Record& record : routes.records) {
+        add(GTMTrimmedName(record.Name));
+        add(record.Comment.value_or(""));
+        add(record.RouteName.value_or(""));
+    }
+    return texts;
+}

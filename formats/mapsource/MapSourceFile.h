@@ -64,6 +64,9 @@ public:
     bool FromModel(const gps::Data& data) override;
     bool BuildFromModel(gps::Data&& data) override;
     FormatAbilities Abilities() const override;
+    // Names, descriptions and places of the chunks whose texts are in the code page
+    // (every MPS chunk, GDB chunks of files before version 109).
+    std::string CodePageTextBytes() const override;
 
     const WayPointChunks& WayPointList() const { return wayPoints_; }
     const TrackChunks& TrackList() const { return tracks_; }

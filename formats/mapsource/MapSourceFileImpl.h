@@ -112,6 +112,27 @@ TreeItem CMapSourceFile<Format>::FillTree(ITreeView& tree) const {
 }
 
 template <typename Format>
+std::string CMapSourceFile<Format>::CodePageTextBytes() const {
+    std::string texts;
+    auto add = [&texts](const std::string& text) {
+        if (text.empty()) return;
+        texts += text;
+        texts += '\n';
+    };
+    for (const auto& w : wayPoints_.chunks) {
+        if (w->Utf8()) continue;
+        for (const std::string* text : {&w->Name, &w->Description, &w->City, &w->State, &w->Facility}) add(*text);
+    }
+    for (const auto& route : routes_.chunks) {
+        if (!route->isUtf8) add(route->Name);
+    }
+    for (const auto& track : tracks_.chunks) {
+        if (!track->Utf8()) add(track->Name);
+    }
+    return texts;
+}
+
+template <typename Format>
 int32_t CMapSourceFile<Format>::GetWayPointCount() const {
     return wayPoints_.Count();
 }

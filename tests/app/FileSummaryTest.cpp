@@ -54,3 +54,28 @@ TEST(ListOrder, SortsWithoutRegardToCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The code page an 8-bit file was read in, in both languages, and how it was come by.
+TEST(SummaryLines, SayWhichCodePageWasUsedAndHow) {
+    struct Case {
+        platform::CodePageOrigin origin;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {platform::CodePageOrigin::Found, "Code page: cp1252 (found from the file's texts)", "文字編碼: cp1252 (由檔案的文字判斷)"},
+        {platform::CodePageOrigin::Locale, "Code page: cp1252 (the locale's)", "文字編碼: cp1252 (依系統地區設定)"},
+        {platform::CodePageOrigin::Chosen, "Code page: cp1252 (chosen)", "文字編碼: cp1252 (所選)"},
+        {platform::CodePageOrigin::NoTexts, "", ""},
+    };
+    for (const Case& c : cases) {
+        FileSummary summary;
+        summary.codePage = platform::FindCodePage("cp1252");
+        summary.codePageOrigin = c.origin;
+        EXPECT_EQ(CodePageLine(summary, Language::English), c.english);
+        EXPECT_EQ(CodePageLine(summary, Language::TraditionalChinese), c.chinese);
+    }
+}
+
+}  // namespace

@@ -74,7 +74,20 @@ TEST_F(WaypointCollectionTest, SearchesNamesAsTheyAreWithoutRegardToCodePages) {
     std::vector<CollectionSource> sources = {Write("a.gdb", kFormatIdGDB, {"許", "plain"})};
     EXPECT_EQ(CollectWaypoints(manager, sources, "\\").found, 0);
     EXPECT_EQ(CollectWaypoints(manager, sources, "許").found, 1);
-    EXPECT_EQ(CollectWaypoints(manager, sources, "PLAIN").found, 0) << "case-sensitive";
+}
+
+// The keyword matches in any letter case, by Unicode case folding.
+TEST_F(WaypointCollectionTest, MatchesTheKeywordWithoutRegardToCase) {
+    std::vector<CollectionSource> sources = {
+        Write("a.gdb", kFormatIdGDB, {"Cabane", "CABANE du Goûter", "cabane", "École", "Straße", "ΣΟΦΙΑ", "Ｐｅａｋ", "hut"})};
+    struct Case {
+        const char* keyword;
+        int32_t found;
+    } cases[] = {
+        {"cabane", 3}, {"CABANE", 3}, {"goûter", 1}, {"GOÛTER", 1}, {"é", 1}, {"É", 1}, {"école", 1},
+        {"STRASSE", 1}, {"σοφια", 1}, {"peak", 1}, {"PEAK", 1}, {"cabanes", 0}, {"", 8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CollectWaypoints(manager, sources, c.keyword).found, c.found) << c.keyword;
 }
 
 TEST_F(WaypointCollectionTest, StopsAfterTheFileThatReachesTheLimit) {

@@ -11,6 +11,7 @@
 #include "core/GPSFileManager.h"
 #include "formats/FormatRegistry.h"
 #include "platform/CodePage.h"
+#include "platform/CodePageDetection.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -244,16 +245,20 @@ TEST(CliJson, FormatsListsEveryRegisteredFormatAsTextAndJson) {
     }
 }
 
-TEST(CliJson, CodePagesListsEveryCodePageTheDefaultFirst) {
-    CliRunResult result = RunCli({"codepages", "--json"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    std::vector<json> objects = JsonLines(result.out);
-    std::span<const platform::CodePage> pages = platform::CodePages();
-    ASSERT_EQ(objects.size(), pages.size());
-    for (size_t i = 0; i < pages.size(); ++i) {
-        EXPECT_EQ(objects[i]["name"], pages[i].name);
-        EXPECT_EQ(objects[i]["description"], pages[i].description);
-        EXPECT_EQ(objects[i]["default"], i == 0);
+// The default marked is the locale's code page, taken where a file's texts leave
+// theirs open.
+TEST(CliJson, CodePagesListsEveryCodePageAndMarksTheLocalesDefault) {
+    for (const char* locale : {"zh_TW.UTF-8", "de_DE.UTF-8"}) {
+        CliRunResult result = RunCli(CliRun({"codepages", "--json"}).Environment("LC_ALL", locale));
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::vector<json> objects = JsonLines(result.out);
+        std::span<const platform::CodePage> pages = platform::CodePages();
+        ASSERT_EQ(objects.size(), pages.size());
+        for (size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_EQ(objects[i]["name"], pages[i].name);
+            EXPECT_EQ(objects[i]["description"], pages[i].description);
+            EXPECT_EQ(objects[i]["default"], &pages[i] == &platform::LocaleCodePage(locale)) << locale;
+        }
     }
 }
 

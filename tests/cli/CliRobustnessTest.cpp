@@ -13,6 +13,7 @@
 #include "core/MemoryControls.h"
 #include "formats/FormatRegistry.h"
 #include "platform/CodePage.h"
+#include "platform/CodePageDetection.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(CliRobustness, TheCodePageDecidesHowTextsAreRead) {
     CliRunResult western = RunCli({"info", "--codepage", "cp1252", dir.File("cafe.mps")});
     ASSERT_EQ(western.status, 0) << western.err;
     EXPECT_EQ(Lines(western.out).back().rfind("1 Café (", 0), 0u) << western.out;
-    CliRunResult chinese = RunCli({"info", dir.File("cafe.mps")});
+    CliRunResult chinese = RunCli({"info", "--codepage", "cp950", dir.File("cafe.mps")});
     ASSERT_EQ(chinese.status, 0) << chinese.err;
     EXPECT_EQ(Lines(chinese.out).back().find("Café"), std::string::npos) << chinese.out;
 }
@@ -154,7 +155,11 @@ TEST(CliRobustness, InspectPrintsTheSameTreeAsTheDialogHolds) {
     }
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        std::unique_ptr<CGPSFile> file = manager.OpenFile(path);
+        // As the command line reads it: each file's code page found from its texts,
+        // else the locale's (the environment the program inherits).
+        CGPSFileManager automatic(CreateFormatPrototypes());
+        automatic.SetAutomaticCodePage(platform::LocaleCodePage());
+        std::unique_ptr<CGPSFile> file = automatic.OpenFile(path);
         ASSERT_NE(file, nullptr);
         MemoryTreeView tree;
         file->FillTree(tree);

@@ -88,7 +88,7 @@ TEST(Cli, WrongUseSaysWhatIsWrong) {
 TEST(Cli, UnknownCodePageIsWrongUseThatListsTheKnownNames) {
     TempDir dir;
     WriteOneWayPointMps(dir.File("a.mps"));
-    std::string names;
+    std::string names = "auto";
     for (const platform::CodePage& page : platform::CodePages()) names += std::string(names.empty() ? "" : ", ") + page.name;
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"info", "--codepage", "klingon", dir.File("a.mps")},

@@ -349,7 +349,8 @@ TEST_P(RealFile, ShowsInWayfoldCliAsItIs) {
     EXPECT_EQ(InfoCount(info.out, "Waypoints"), static_cast<long>(expected.waypoints.size()));
     EXPECT_EQ(InfoCount(info.out, "Routes"), static_cast<long>(expected.routes.size()));
     std::vector<std::string> lines = Lines(info.out);
-    const size_t firstWayPointLine = 5;
+    // After the counts, the code page of an 8-bit file's texts.
+    const size_t firstWayPointLine = lines.size() > 5 && lines[5].rfind("Code page: ", 0) == 0 ? 6 : 5;
     ASSERT_GE(lines.size(), firstWayPointLine + expected.waypoints.size());
     for (size_t i = 0; i < expected.waypoints.size(); ++i) {
         std::string prefix = std::to_string(i + 1) + " " + TrimmedRight(expected.waypoints[i].name);

@@ -95,3 +95,61 @@ TEST(CodePage, CountsWhatAPageLacksAndCutsAtCharacterBoundaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// The double-byte pages at the ends of their lead-byte ranges. A name that ends in a
+// character with that lead byte is cut before the character, never inside it (a page
+// that took the byte for a single one would keep half of it), and reads and writes
+// whole. trail 0x40 to 0x7E looks like ASCII: it must be taken as the second byte.
+TEST(CodePage, CutsAndReadsEveryLeadByteAtTheEndsOfItsRanges) {
+    struct Case {
+        const char* page;
+        std::string character;  // in the page
+        const char* utf8;       // null: a user-defined character, cut only
+    } cases[] = {
+        {"Shift_JIS", "\x81\x40", "\u3000"},  {"Shift_JIS", "\x81\xFC", "\u25EF"},
+        {"Shift_JIS", "\x9F\x40", "\u6A97"},  {"Shift_JIS", "\x9F\xFC", "\u6ECC"},
+        {"Shift_JIS", "\xE0\x40", "\u6F3E"},  {"Shift_JIS", "\xE0\xFC", "\u73F1"},
+        {"Shift_JIS", "\xFC\x40", "\u9ADC"},  {"Shift_JIS", "\xFC\x4B", "\u9ED1"},
+        {"GBK", "\x81\x40", "\u4E02"},        {"GBK", "\x81\xFE", "\u4FA2"},
+        {"GBK", "\xFE\x40", "\uFA0C"},        {"GBK", "\xFE\x4F", "\uFA29"},
+        {"Big5-HKSCS", "\x87\x40", "\u43F0"}, {"Big5-HKSCS", "\x87\xDF", "\u9FCB"},
+        {"Big5-HKSCS", "\xFE\x40", "\u9442"}, {"Big5-HKSCS", "\xFE\xFE", "\u79D4"},
+        {"EUC-KR", "\x81\x41", "\uAC02"},     {"EUC-KR", "\x81\xFE", "\uAD13"},
+        {"EUC-KR", "\xFD\xA1", "\u723B"},     {"EUC-KR", "\xFD\xFE", "\u8A70"},
+        {"EUC-KR", "\xFE\xA1", nullptr},
+        {"cp950", "\x81\x40", nullptr},       {"cp950", "\xA1\x40", "\u3000"},
+        {"cp950", "\xF9\xFE", "\u2593"},      {"cp950", "\xFE\xFE", nullptr},
+    };
+    for (const Case& c : cases) {
+        const platform::CodePage& page = *platform::FindCodePage(c.page);
+        const std::string name = "Ab" + c.character;
+        SCOPED_TRACE(std::string(c.page) + " " + ::testing::PrintToString(c.character));
+        EXPECT_EQ(platform::CodePageFitLength(name, page, 3), 2u);
+        EXPECT_EQ(platform::CodePageFitLength(name, page, 4), 4u);
+        EXPECT_EQ(platform::CodePageFitLength(c.character + "xy", page, 3), 3u);
+        if (!c.utf8) continue;
+        EXPECT_EQ(platform::CodePageToUtf8(name, page), std::string("Ab") + c.utf8);
+        size_t lacking = 99;
+        EXPECT_EQ(platform::Utf8ToCodePage(std::string("Ab") + c.utf8, page, &lacking), name);
+        EXPECT_EQ(lacking, 0u);
+    }
+    // Their neighbours outside the ranges are single bytes.
+    struct Single {
+        const char* page;
+        char byte;
+    } singles[] = {
+        {"Shift_JIS", '\x80'}, {"Shift_JIS", '\xA0'}, {"Shift_JIS", '\xA1'}, {"Shift_JIS", '\xDF'},
+        {"Shift_JIS", '\xFD'}, {"GBK", '\x80'},       {"GBK", '\xFF'},       {"Big5-HKSCS", '\x80'},
+        {"Big5-HKSCS", '\xFF'}, {"EUC-KR", '\x80'},   {"EUC-KR", '\xFF'},    {"cp950", '\x80'},
+        {"cp950", '\xFF'},
+    };
+    for (const Single& s : singles) {
+        const platform::CodePage& page = *platform::FindCodePage(s.page);
+        EXPECT_EQ(platform::CodePageFitLength(std::string(1, s.byte) + "\x81\x40", page, 2), 1u)
+            << s.page << " " << static_cast<int>(static_cast<unsigned char>(s.byte));
+    }
+}
+
+}  // namespace

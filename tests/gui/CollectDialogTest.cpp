@@ -192,6 +192,37 @@ TEST_F(CollectDialogTest, EnterSearchesAndNeverCloses) {
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
+// The keyword matches in any letter case.
+TEST_F(CollectDialogTest, TheKeywordMatchesInAnyLetterCase) {
+    Run("pk");
+    EXPECT_EQ(Counter(), "9");
+    Run("Pk8");
+    EXPECT_EQ(Matches(), (Lines{"x.gpx PK8"}));
+}
+
+// The dialog can be made larger, and the list of matches and the problems below it
+// take the room; the buttons keep to the right edge.
+TEST_F(CollectDialogTest, GrowsAndTheListsUseTheRoom) {
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_NE(dialog->minimumSize(), dialog->maximumSize()) << "a fixed size";
+    auto* list = dialog->Control<QListWidget>(kIdcMatchList);
+    auto* problems = dialog->Control<QPlainTextEdit>(kIdcCollectProblems);
+    auto* save = dialog->Control<QPushButton>(kIdcSaveCollection);
+    const QRect listBefore = list->geometry(), problemsBefore = problems->geometry(), saveBefore = save->geometry();
+    const QSize before = dialog->size();
+    dialog->resize(before + QSize(200, 400));
+    QApplication::processEvents();
+    ASSERT_EQ(dialog->size(), before + QSize(200, 400));
+    EXPECT_EQ(list->width(), listBefore.width() + 200);
+    EXPECT_EQ(list->height(), listBefore.height() + 300);
+    EXPECT_EQ(problems->width(), problemsBefore.width() + 200);
+    EXPECT_EQ(problems->y(), problemsBefore.y() + 300);
+    EXPECT_EQ(problems->height(), problemsBefore.height() + 100);
+    EXPECT_EQ(save->x(), saveBefore.x() + 200);
+    EXPECT_EQ(save->size(), saveBefore.size());
+}
+
 std::string ProblemsText(const CCollectGPSDlg& dialog) {
     return dialog.Control<QPlainTextEdit>(kIdcCollectProblems)->toPlainText().toStdString();
 }

@@ -89,9 +89,9 @@ TEST(DialogTemplateTest, EveryDialogIsBuiltFromItsTemplate) {
     ExpectBuiltAsTemplate(main);
     EXPECT_EQ(main.Template().id, kIddWayfoldDialog);
     // With the read warning under the tracks, the map, and the buttons to stop a batch,
-    // open the outputs' folder and open the menu; the transforms' summary and button,
-    // and the button converting the selected files.
-    EXPECT_EQ(main.Template().controls.size(), 34u);
+    // open the outputs' folder and open the menu; the code page of the shown file; the
+    // transforms' summary and button, and the button converting the selected files.
+    EXPECT_EQ(main.Template().controls.size(), 35u);
     // It starts at its template size and can grow from there, never shrink.
     EXPECT_EQ(main.minimumSize(), main.size());
     EXPECT_GT(main.maximumWidth(), main.width());

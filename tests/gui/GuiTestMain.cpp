@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
             setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit().constData(), 1);
         }
     }
+    // Where a file's texts leave their code page open, the dialogs take the locale's:
+    // the tests' files are written in Taiwan's (LC_CTYPE; the language follows LC_ALL,
+    // LC_MESSAGES and LANG, which tests set).
+    setenv("LC_CTYPE", "zh_TW.UTF-8", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -122,8 +122,8 @@ TEST_F(LanguageTest, InEnglishEveryTextIsEnglish) {
     Start();
     std::string junk = source + "b.mps";
     WriteTextFile(junk, "not a GPS file");
-    Choose({Mps("a.mps", kTwoPoints, {{"ACTIVE LOG", 523}}), junk});
-    EXPECT_EQ(ListOf(kIdcTrackList), (Lines{"ACTIVE LOG (523 points)"}));
+    Choose({Mps("a.mps", kTwoPoints, {{"ACTIVE LOG", 523}, {"BACK", 1}}), junk});
+    EXPECT_EQ(ListOf(kIdcTrackList), (Lines{"ACTIVE LOG (523 points)", "BACK (1 point)"}));
     SelectTarget("gdb");
     Control<QPushButton>(kIdcBatchConvert)->click();
 

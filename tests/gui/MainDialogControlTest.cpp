@@ -67,6 +67,19 @@ TEST(CommandLineTest, OptionsAndFiles) {
     EXPECT_TRUE(AsksForTerminalAnswer(2, asksHelp));
     EXPECT_FALSE(AsksForTerminalAnswer(3, fileNamedHelp));
     EXPECT_FALSE(AsksForTerminalAnswer(2, justAFile));
+    // An unknown option is answered without a window (there may be no display); Qt's
+    // own options are left to Qt, and their values are no options.
+    char bogus[] = "--no-such-option", platform[] = "-platform", offscreen[] = "offscreen", style[] = "--style=fusion",
+         dashValue[] = "-x";
+    char* unknown[] = {program, file, bogus};
+    char* qtOptions[] = {program, platform, offscreen, style, file};
+    char* qtOptionValue[] = {program, platform, dashValue};
+    EXPECT_TRUE(AsksForTerminalAnswer(3, unknown));
+    EXPECT_FALSE(AsksForTerminalAnswer(5, qtOptions));
+    EXPECT_FALSE(AsksForTerminalAnswer(3, qtOptionValue));
+    CommandLine withQt = ParseCommandLine({"-platform", "offscreen", "--bogus", "a.mps"});
+    EXPECT_TRUE(withQt.error.contains("--bogus")) << withQt.error.toStdString();
+    EXPECT_EQ(withQt.files, QStringList{"a.mps"});
     EXPECT_EQ(VersionText().toStdString(), "wayfold " WAYFOLD_VERSION "\n");
 }
 
@@ -155,6 +168,48 @@ TEST_F(MainDialogControlTest, DeleteTakesTheSelectedFilesOffTheList) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
+// After Delete the file after the last one taken off is selected and shown; at the
+// end of the list, the one before.
+TEST_F(MainDialogControlTest, DeleteKeepsTheSelectionAtTheNextFile) {
+    Lines paths = {Mps("a.mps", kTwoPoints), Mps("b.mps", {{"B1", 1.0}}), Mps("c.mps", {{"C1", 1.0}, {"C2", 2.0}, {"C3", 3.0}}),
+                   Mps("d.mps", {{"D1", 1.0}, {"D2", 2.0}, {"D3", 3.0}, {"D4", 4.0}})};
+    OpenDialog();
+    Choose(paths);
+    ShowActive();
+    auto* list = Control<QListWidget>(kIdcFileList);
+    list->setFocus();
+    list->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(ListOf(kIdcFileList), (Lines{"a.mps", "c.mps", "d.mps"}));
+    EXPECT_EQ(list->currentRow(), 1);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems()[0]->text(), "c.mps");
+    EXPECT_EQ(Text(kIdcWayPointCount), "3") << "c.mps is shown";
+
+    list->setCurrentRow(2, QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(ListOf(kIdcFileList), (Lines{"a.mps", "c.mps"}));
+    EXPECT_EQ(list->currentItem()->text(), "c.mps");
+    EXPECT_TRUE(list->currentItem()->isSelected());
+    EXPECT_EQ(Text(kIdcWayPointCount), "3");
+}
+
+// Where no file manager answers, the log says so and gives the folder's path to copy.
+TEST_F(MainDialogControlTest, OpenOutputFolderSaysSoWhenNothingOpensIt) {
+    OpenDialog();
+    Choose({Mps("a.mps", kTwoPoints)});
+    SelectTarget("gdb");
+    Control<QPushButton>(kIdcBatchConvert)->click();
+    ASSERT_TRUE(FileExists(source + "a.gdb"));
+    auto* open = Control<QPushButton>(kIdcOpenOutputFolder);
+    ASSERT_TRUE(open->isEnabled());
+    open->click();  // the offscreen platform opens nothing
+    Lines log = LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "無法開啟輸出資料夾: 沒有檔案管理程式回應。資料夾的路徑 (可複製):"), log.end())
+        << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(QString::fromStdString(source))) << LogText().toStdString();
+}
+
 TEST_F(MainDialogControlTest, OpenOutputFolderOpensWhereTheBatchWrote) {
     OpenDialog();
     auto* open = Control<QPushButton>(kIdcOpenOutputFolder);
@@ -179,17 +234,45 @@ TEST_F(MainDialogControlTest, TheWindowComesBackWhereItWas) {
     dialog->move(130, 95);
     QApplication::processEvents();
     const QPoint placed = dialog->pos();
+    const QRect inside = dialog->geometry();
     dialog->windowHandle()->close();
     IniSettingsStore stored = StoredSettings();
     EXPECT_EQ(stored.ReadInt(kSettingsSection, kKeyWindowX, -1), placed.x());
     EXPECT_EQ(stored.ReadInt(kSettingsSection, kKeyWindowY, -1), placed.y());
+    // Qt's record gives back the window's inside where it was (the frame around it is
+    // the window manager's).
     OpenDialog();
-    EXPECT_EQ(dialog->pos(), placed);
+    EXPECT_EQ(dialog->geometry(), inside);
 
     // A place on no screen (a screen since removed) is not taken.
     IniSettingsStore(settingsPath).WriteInt(kSettingsSection, kKeyWindowX, 50000);
     OpenDialog();
     EXPECT_NE(dialog->pos().x(), 50000);
+}
+
+// A window closed maximized comes back maximized, and its normal size and place are
+// kept for when it is restored.
+TEST_F(MainDialogControlTest, TheWindowComesBackMaximized) {
+    OpenDialog();
+    ShowActive();
+    dialog->move(140, 90);
+    QApplication::processEvents();
+    const QRect normal = dialog->geometry();
+    dialog->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog->isMaximized());
+    dialog->windowHandle()->close();
+    OpenDialog();
+    ShowActive();
+    EXPECT_TRUE(dialog->isMaximized());
+    EXPECT_EQ(dialog->normalGeometry().topLeft(), normal.topLeft());
+    dialog->showNormal();
+    QApplication::processEvents();
+    dialog->windowHandle()->close();
+    OpenDialog();
+    ShowActive();
+    EXPECT_FALSE(dialog->isMaximized());
+    EXPECT_EQ(dialog->geometry().topLeft(), normal.topLeft());
 }
 
 // A selected file that shows nothing says why, in a line under the summary (the
@@ -228,12 +311,12 @@ TEST_F(MainDialogControlTest, AFileThatCannotBeReadSaysWhy) {
     }
 }
 
-// MPS names in the code page the person chose: é is 0xE9 in Western European
-// (CP1252), where Big5 has half a character.
+// MPS names in the code page found from the file or the one the person chose: è and
+// É are 0xE8 and 0xC9 in Western European (CP1252), where Big5 has other characters.
 TEST_F(MainDialogControlTest, ChoosingACodePageReadsTheShownFileAgain) {
     CMPSFile file;
     auto chunk = NewImportedWayPoint();
-    chunk->Name = "Caf\xE9";
+    chunk->Name = "Boissi\xE8re-\xC9" "cole";
     chunk->Latitude = 0x11000000;
     chunk->Longitude = 0x55000000;
     chunk->HeightDefined = 1;
@@ -243,26 +326,41 @@ TEST_F(MainDialogControlTest, ChoosingACodePageReadsTheShownFileAgain) {
     file.AppendWayPoint(std::move(chunk));
     ASSERT_TRUE(file.Save(source + "cafe.mps"));
     OpenDialog();
+    auto action = [this](const char* data) {
+        for (QAction* each : dialog->CodePageMenu()->actions()) {
+            if (each->data().toString() == data) return each;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    // The first entry, and the default: each file's own, found from its texts.
+    ASSERT_TRUE(action("auto"));
+    EXPECT_EQ(dialog->CodePageMenu()->actions().first(), action("auto"));
+    EXPECT_TRUE(action("auto")->isChecked());
     Choose({source + "cafe.mps"});
-    ASSERT_EQ(ListOf(kIdcWayPointList).size(), 1u);
-    EXPECT_EQ(ListOf(kIdcWayPointList)[0], "1 Caf? (12m)");
+    EXPECT_EQ(ListOf(kIdcWayPointList), (Lines{"1 Boissière-École (12m)"}));
+    EXPECT_EQ(Text(kIdcCodePage), "cp1252 (判斷)");
+    EXPECT_EQ(Control<QLabel>(kIdcCodePage)->toolTip().toStdString(), "文字編碼: cp1252 (由檔案的文字判斷)");
 
-    QAction* western = nullptr;
-    for (QAction* action : dialog->CodePageMenu()->actions()) {
-        if (action->data().toString() == "cp1252") western = action;
-    }
-    ASSERT_TRUE(western);
-    EXPECT_EQ(western->text(), "西歐語系 (CP1252)");
-    western->trigger();
-    EXPECT_EQ(ListOf(kIdcWayPointList), (Lines{"1 Café (12m)"}));
-    EXPECT_TRUE(western->isChecked());
-    EXPECT_EQ(StoredSettings().ReadText(kSettingsSection, kKeyCodePage, ""), "cp1252");
+    QAction* chinese = action("cp950");
+    ASSERT_TRUE(chinese);
+    EXPECT_EQ(chinese->text(), "繁體中文 (Big5, CP950)");
+    chinese->trigger();
+    EXPECT_NE(ListOf(kIdcWayPointList), (Lines{"1 Boissière-École (12m)"}));
+    EXPECT_EQ(Text(kIdcCodePage), "cp950 (所選)");
+    EXPECT_TRUE(chinese->isChecked());
+    EXPECT_FALSE(action("auto")->isChecked());
+    EXPECT_EQ(StoredSettings().ReadText(kSettingsSection, kKeyCodePage, ""), "cp950");
 
-    // The next start reads in the chosen code page.
+    // The next start reads in the chosen code page, until automatic is chosen again.
     OpenDialog();
-    EXPECT_EQ(std::string(dialog->Manager().CodePage().name), "cp1252");
+    EXPECT_FALSE(dialog->Manager().AutomaticCodePage());
+    EXPECT_EQ(std::string(dialog->Manager().CodePage().name), "cp950");
     Choose({source + "cafe.mps"});
-    EXPECT_EQ(ListOf(kIdcWayPointList), (Lines{"1 Café (12m)"}));
+    EXPECT_EQ(Text(kIdcCodePage), "cp950 (所選)");
+    action("auto")->trigger();
+    EXPECT_EQ(ListOf(kIdcWayPointList), (Lines{"1 Boissière-École (12m)"}));
+    EXPECT_EQ(StoredSettings().ReadText(kSettingsSection, kKeyCodePage, ""), "auto");
+    EXPECT_TRUE(dialog->Manager().AutomaticCodePage());
 }
 
 // A format whose tree and model take more memory than there is.

@@ -3,7 +3,8 @@
 
 The desktop program's texts are written in Traditional Chinese in app/gui (template
 rows marked with QT_TRANSLATE_NOOP, QCoreApplication::translate calls, and each
-file's Tr() helper, which names its context once). This script finds them all,
+file's Tr() helper, which names its context once, and its TrN() helper for texts with
+a count, %n, which take a singular and a plural form). This script finds them all,
 keeps the translations the .ts files already hold, adds new texts as unfinished and
 drops texts no longer used. Run it after changing a text, then translate what it
 marks unfinished (Qt Linguist, or by hand):
@@ -22,6 +23,8 @@ GUI = os.path.dirname(HERE)
 
 LITERALS = r'((?:\s*"(?:[^"\\]|\\.)*")+)'
 TR_HELPER = re.compile(r'QString\s+Tr\(const char\* text\)\s*\{\s*return\s+QCoreApplication::translate\("(\w+)",\s*text\)')
+# Texts with a count: TrN("...", count), in the context of the file's Tr() helper.
+NUMERUS_CALL = re.compile(r'\bTrN\(' + LITERALS + r'\s*,')
 CALLS = [
     re.compile(r'\bTr\(' + LITERALS + r'\s*\)'),
     re.compile(r'QCoreApplication::translate\(\s*"(\w+)"\s*,' + LITERALS + r'\s*\)'),
@@ -39,6 +42,7 @@ def unquote(literals):
 
 def scan():
     messages = {}  # context -> list of sources, in order found
+    numerus = set()  # (context, source) of the texts with a count
     files = sorted(glob.glob(os.path.join(GUI, '**', '*.cpp'), recursive=True) +
                    glob.glob(os.path.join(GUI, '**', '*.h'), recursive=True))
     for path in files:
@@ -50,6 +54,10 @@ def scan():
         for match in CALLS[0].finditer(code):
             if helper:
                 found.append((match.start(), helper.group(1), unquote(match.group(1))))
+        for match in NUMERUS_CALL.finditer(code):
+            if helper:
+                found.append((match.start(), helper.group(1), unquote(match.group(1))))
+                numerus.add((helper.group(1), unquote(match.group(1))))
         for pattern in CALLS[1:]:
             for match in pattern.finditer(code):
                 found.append((match.start(), match.group(1), unquote(match.group(2))))
@@ -57,7 +65,7 @@ def scan():
             sources = messages.setdefault(context, [])
             if source not in sources:
                 sources.append(source)
-    return messages
+    return messages, numerus
 
 
 def read_ts(path):
@@ -68,12 +76,17 @@ def read_ts(path):
         name = context.findtext('name')
         for message in context.iter('message'):
             translation = message.find('translation')
-            if translation is not None and translation.text and translation.get('type') != 'unfinished':
+            if translation is None or translation.get('type') == 'unfinished':
+                continue
+            forms = [form.text or '' for form in translation.iter('numerusform')]
+            if forms:
+                known[(name, message.findtext('source'))] = forms
+            elif translation.text:
                 known[(name, message.findtext('source'))] = translation.text
     return known
 
 
-def write_ts(path, language, messages, known):
+def write_ts(path, language, messages, numerus, known):
     out = ['<?xml version="1.0" encoding="utf-8"?>', '<!DOCTYPE TS>',
            f'<TS version="2.1" language="{language}" sourcelanguage="zh_TW">']
     missing = 0
@@ -81,12 +94,18 @@ def write_ts(path, language, messages, known):
         out.append('<context>')
         out.append(f'    <name>{context}</name>')
         for source in messages[context]:
-            out.append('    <message>')
+            counted = (context, source) in numerus
+            out.append('    <message numerus="yes">' if counted else '    <message>')
             out.append(f'        <source>{html.escape(source, quote=False)}</source>')
             translation = known.get((context, source))
-            if translation is None:
+            if translation is None or counted != isinstance(translation, list):
                 missing += 1
                 out.append('        <translation type="unfinished"></translation>')
+            elif counted:
+                out.append('        <translation>')
+                for form in translation:
+                    out.append(f'            <numerusform>{html.escape(form, quote=False)}</numerusform>')
+                out.append('        </translation>')
             else:
                 out.append(f'        <translation>{html.escape(translation, quote=False)}</translation>')
             out.append('    </message>')
@@ -98,11 +117,11 @@ def write_ts(path, language, messages, known):
 
 
 def main():
-    messages = scan()
+    messages, numerus = scan()
     status = 0
     for path in sorted(glob.glob(os.path.join(HERE, 'wayfold_*.ts'))):
         language = os.path.basename(path)[len('wayfold_'):-len('.ts')]
-        missing = write_ts(path, language, messages, read_ts(path))
+        missing = write_ts(path, language, messages, numerus, read_ts(path))
         if missing:
             print(f'{os.path.relpath(path)}: {missing} texts to translate')
             status = 1

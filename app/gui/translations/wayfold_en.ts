@@ -362,6 +362,10 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
         <translation>Text &amp;encoding</translation>
     </message>
     <message>
+        <source>自動判斷 (依檔案的文字, 否則依系統地區設定)</source>
+        <translation>Automatic (from the file's texts, else the locale's)</translation>
+    </message>
+    <message>
         <source>地圖底圖(&amp;M)...</source>
         <translation>&amp;Map background...</translation>
     </message>
@@ -373,13 +377,32 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
         <source>未列出不是檔案的名稱:</source>
         <translation>Names that are no files were not listed:</translation>
     </message>
+    <message numerus="yes">
+        <source> (%n點)</source>
+        <translation>
+            <numerusform> (%n point)</numerusform>
+            <numerusform> (%n points)</numerusform>
+        </translation>
+    </message>
     <message>
-        <source> (%1點)</source>
-        <translation> (%1 points)</translation>
+        <source>判斷</source>
+        <translation>found</translation>
+    </message>
+    <message>
+        <source>地區</source>
+        <translation>locale</translation>
+    </message>
+    <message>
+        <source>所選</source>
+        <translation>chosen</translation>
     </message>
     <message>
         <source>此檔沒有可以畫在地圖上的位置</source>
         <translation>This file holds no positions to draw on the map</translation>
+    </message>
+    <message>
+        <source>無法開啟輸出資料夾: 沒有檔案管理程式回應。資料夾的路徑 (可複製):</source>
+        <translation>The output folder could not be opened: no file manager answered. The folder's path (to copy):</translation>
     </message>
     <message>
         <source>地圖底圖</source>
