@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/logic/TransformTexts.h"
 #include "cli/CliInput.h"
 #include "core/SymbolTables.h"
 
@@ -200,6 +201,26 @@ Json LossesJson(const std::vector<ConversionLoss>& losses) {
         list.push_back(std::move(json));
     }
     return list;
+}
+
+Json TransformsJson(const gps::transforms::Report& report) {
+    if (report == gps::transforms::Report{}) return nullptr;
+    Json json;
+    json["waypoints_removed"] = report.waypointsRemoved;
+    json["routes_removed"] = report.routesRemoved;
+    json["tracks_removed"] = report.tracksRemoved;
+    json["points_removed"] = report.pointsRemoved;
+    json["segments_added"] = report.segmentsAdded;
+    json["times_shifted"] = report.timesShifted;
+    json["tracks_split"] = report.tracksSplit;
+    json["tracks_after_split"] = report.tracksAfterSplit;
+    json["lines_reversed"] = report.linesReversed;
+    json["points_before_simplify"] = report.pointsBeforeSimplify;
+    json["points_after_simplify"] = report.pointsAfterSimplify;
+    json["routes_made"] = report.routesMade;
+    json["tracks_made"] = report.tracksMade;
+    json["message"] = TransformReportText(report, Language::English);
+    return json;
 }
 
 std::vector<std::string> DataKindNames(const DataKinds& kinds) {

@@ -42,6 +42,9 @@ Json WarningsJson(const std::string& path, const OpenReport& report);
 Json OpenErrorJson(const std::string& path, const OpenReport& report);
 // [{"kind": LossKindName, "count", "subject", "message"}]
 Json LossesJson(const std::vector<ConversionLoss>& losses);
+// What the transform stage did: null when it changed nothing, else its numbers and
+// the same in words.
+Json TransformsJson(const gps::transforms::Report& report);
 
 // The names of the kinds of data set in kinds, in the order waypoints, routes,
 // tracks, maps.

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app/logic/TransformTexts.h"
 #include "cli/CliInput.h"
 #include "cli/CliText.h"
 
@@ -160,10 +161,16 @@ void ConvertReport::Warnings(const BatchFileResult& file) {
         return;
     }
     if (file.outcome != BatchFileOutcome::Converted) return;
+    TransformLine(file);
     for (const ConversionLoss& loss : file.losses) {
         err_ << "wayfold-cli: warning: " << ShownOutput(file.outputPath) << ": " << DescribeLoss(loss, Language::English)
              << "\n";
     }
+}
+
+void ConvertReport::TransformLine(const BatchFileResult& file) {
+    std::string changed = TransformReportText(file.transforms, Language::English);
+    if (!changed.empty()) err_ << "wayfold-cli: " << ShownOutput(file.outputPath) << ": " << changed << "\n";
 }
 
 void ConvertReport::VerboseLines(const BatchFileResult& file) {
@@ -178,6 +185,7 @@ void ConvertReport::VerboseLines(const BatchFileResult& file) {
     std::string output = ShownOutput(file.outputPath);
     err_ << "wayfold-cli: " << output << ": written as " << target_.GetDescription() << " (" << target_.formatId
          << ") and read back with " << Counted(file.wayPointsWritten, "waypoint") << "\n";
+    TransformLine(file);
     for (const ConversionLoss& loss : file.losses) {
         err_ << "wayfold-cli: loss: " << output << ": " << LossKindName(loss.kind);
         if (!loss.subject.empty()) err_ << " (" << loss.subject << ")";
@@ -197,6 +205,7 @@ Json ConvertReport::JsonOf(const std::string& given, const BatchFileResult& file
     json["counts"] = opened ? CountsJson(file.counts) : Json(nullptr);
     json["warnings"] = WarningsJson(file.sourcePath, file.read);
     json["losses"] = LossesJson(file.losses);
+    json["transforms"] = TransformsJson(file.transforms);
     json["reason"] = file.reason.empty() ? Json(nullptr) : Json(file.reason);
     json["error"] = opened ? Json(nullptr) : OpenErrorJson(file.sourcePath, file.read);
     return json;

@@ -67,6 +67,8 @@ private:
     void Errors(const BatchFileResult& file);
     void Warnings(const BatchFileResult& file);
     void VerboseLines(const BatchFileResult& file);
+    // What the transforms did to the file, on standard error.
+    void TransformLine(const BatchFileResult& file);
     Json JsonOf(const std::string& given, const BatchFileResult& file) const;
 
     const CGPSFile& target_;

@@ -110,7 +110,8 @@ TEST(TextCodePage, TheRegistryWritesInTheSourcesCodePageUnlessOneIsChosen) {
     ASSERT_TRUE(source);
     EXPECT_STREQ(CodePageOfTexts(*source)->name, "cp1252");
     ConvertOutcome outcome;
-    std::unique_ptr<CGPSFile> target = automatic.BuildTarget(*source, 0, outcome);
+    std::unique_ptr<CGPSFile> target =
+        automatic.BuildTargetFromModel(source->ToModel(), 0, WriteOptions{}, outcome, CodePageOfTexts(*source));
     ASSERT_TRUE(target);
     EXPECT_STREQ(target->TextCodePage().name, "cp1252");
     EXPECT_TRUE(outcome.losses.empty());
@@ -121,7 +122,10 @@ TEST(TextCodePage, TheRegistryWritesInTheSourcesCodePageUnlessOneIsChosen) {
     ASSERT_TRUE(garbled);
     EXPECT_EQ(garbled->TextCodePageOrigin(), CodePageOrigin::Chosen);
     EXPECT_STREQ(garbled->TextCodePage().name, "cp950");
-    EXPECT_STREQ(chosen.BuildTarget(*garbled, 0, outcome)->TextCodePage().name, "cp950");
+    std::unique_ptr<CGPSFile> rewritten =
+        chosen.BuildTargetFromModel(garbled->ToModel(), 0, WriteOptions{}, outcome, CodePageOfTexts(*garbled));
+    ASSERT_TRUE(rewritten);
+    EXPECT_STREQ(rewritten->TextCodePage().name, "cp950");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "GPXTestSupport.h"
 #include "core/ByteSink.h"
+#include "core/Conversion.h"
 #include "core/GPSFileManager.h"
 #include "formats/FormatRegistry.h"
 #include "formats/gpx/GPXFile.h"
@@ -240,11 +241,13 @@ TEST(GPXChannels, UnknownExtensionDataIsCountedAndNamedAsLost) {
         if (manager.GetFormat(i)->GetExtension() == "gpx") gpx = i;
     }
     ASSERT_GE(gpx, 0);
-    ConvertOutcome outcome;
-    std::unique_ptr<CGPSFile> target = manager.BuildTarget(*parsed.file, gpx, outcome);
-    ASSERT_TRUE(target);
+    ConversionRequest request;
+    request.targetIndex = gpx;
+    request.destination = ConvertDestination("unused.gpx");
+    Conversion conversion(manager, request);
+    ASSERT_TRUE(conversion.Build(*parsed.file, false));
     std::vector<ConversionLoss> expected = {{LossKind::ExtensionData, 3, {}}};
-    EXPECT_EQ(outcome.losses, expected);
+    EXPECT_EQ(conversion.Outcome().losses, expected);
 }
 
 // A track point as an older OpenTracks wrote it (cut from

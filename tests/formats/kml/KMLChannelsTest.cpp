@@ -9,6 +9,7 @@
 
 #include "KMLTestSupport.h"
 #include "core/ByteSink.h"
+#include "core/Conversion.h"
 #include "core/GPSFileManager.h"
 #include "formats/FormatRegistry.h"
 
@@ -186,14 +187,17 @@ TEST(KMLPolygons, AConversionNamesTheAreasItLeftOut) {
     for (bool taken : {false, true}) {
         ParsedKml parsed = ParseKml(text);
         ASSERT_TRUE(parsed.file);
-        ConvertOutcome outcome;
-        std::unique_ptr<CGPSFile> target = taken ? manager.BuildTarget(std::move(parsed.file), gpx, outcome)
-                                                 : manager.BuildTarget(*parsed.file, gpx, outcome);
-        ASSERT_TRUE(target) << taken;
+        ConversionRequest request;
+        request.targetIndex = gpx;
+        request.destination = ConvertDestination("unused.gpx");
+        Conversion conversion(manager, request);
+        bool built = taken ? conversion.Build(std::move(parsed.file), false) : conversion.Build(*parsed.file, false);
+        ASSERT_TRUE(built) << taken;
+        const ConvertOutcome& outcome = conversion.Outcome();
         ASSERT_EQ(outcome.losses.size(), 1u) << taken;
         EXPECT_EQ(outcome.losses[0].kind, LossKind::Polygons) << taken;
         EXPECT_EQ(outcome.losses[0].count, 1u) << taken;
-        EXPECT_EQ(target->GetTrackCount(), 1) << taken;
+        EXPECT_EQ(outcome.written.tracks, 1) << taken;
     }
 }
 
