@@ -14,6 +14,7 @@
 #include "app/logic/BatchConvert.h"
 #include "core/GPSFileManager.h"
 #include "formats/FormatRegistry.h"
+#include "platform/FileImage.h"
 
 namespace bench {
 
@@ -155,9 +156,16 @@ int32_t FormatIndex(const CGPSFileManager& manager, const std::string& extension
     return -1;
 }
 
+std::unique_ptr<CGPSFile> LoadFileAs(const CGPSFile& format, const std::string& path) {
+    platform::FileImage image;
+    if (image.Open(path, platform::FileAccess::Read) != platform::ReadResult::Ok) return nullptr;
+    ParseReport report;
+    return format.ParseBytes(image.Bytes(), report);
+}
+
 bool SaveFresh(const CGPSFile& file, const std::string& path) {
     std::filesystem::remove(path);
-    return file.Save(path) != 0;
+    return file.SaveFile(path, platform::ReplacePolicy::Never).step == platform::SaveStep::None;
 }
 
 Measurement TimeBatch(const std::string& sourcePath, const std::string& folder, const std::string& name,

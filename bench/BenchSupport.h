@@ -84,10 +84,12 @@ bool GenerateLargeMapSource(const std::string& path, const LargeMapSourceShape& 
 // replace an existing file.
 bool SaveFresh(const CGPSFile& file, const std::string& path);
 
+// Reads a whole file as Format, or null.
+std::unique_ptr<CGPSFile> LoadFileAs(const CGPSFile& format, const std::string& path);
+
 template <typename Format>
 std::unique_ptr<CGPSFile> LoadFile(const std::string& path) {
-    int recognised = 0;
-    return Format().Load(path, recognised);
+    return LoadFileAs(Format(), path);
 }
 
 template <typename Format>
@@ -108,10 +110,13 @@ Measurement TimeImport(const std::string& sourcePath, const std::string& savePat
     auto source = LoadFile<Source>(sourcePath);
     if (!source) return m;
     Target target;
-    int imported = 0;
-    Time(m, [&] { imported = target.ImportFrom(*source); });
+    bool imported = false;
+    Time(m, [&] {
+        std::optional<gps::Data> data = ReadModel(*source);
+        imported = data && target.FromModel(*data);
+    });
     m.bytes = FileSize(sourcePath);
-    m.ok = imported != 0;
+    m.ok = imported;
     if (savePath.empty() || !m.ok) return m;
     source.reset();
     Time(m, [&] { m.ok = SaveFresh(target, savePath); });

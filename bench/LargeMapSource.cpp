@@ -69,7 +69,7 @@ std::unique_ptr<CMPSFile> BuildLargeMapSource(const LargeMapSourceShape& shape) 
 }
 
 bool WriteLargeMapSource(const std::string& path, const LargeMapSourceShape& shape) {
-    return BuildLargeMapSource(shape)->Save(path) != 0;
+    return BuildLargeMapSource(shape)->SaveFile(path, platform::ReplacePolicy::Never).step == platform::SaveStep::None;
 }
 
 }  // namespace bench

@@ -21,8 +21,7 @@ constexpr int kNameWidth = 20;
 template <typename Format>
 Measurement TimeSave(const std::string& path, const std::string& savePath) {
     Measurement m;
-    int recognised = 0;
-    std::unique_ptr<CGPSFile> file = Format().Load(path, recognised);
+    std::unique_ptr<CGPSFile> file = bench::LoadFile<Format>(path);
     if (!file) return m;
     int saved = 0;
     bench::Time(m, [&] { saved = bench::SaveFresh(*file, savePath); });

@@ -164,8 +164,10 @@ bool MakeSources(const std::string& folder, const std::string& stem, const bench
         Measurement r;
         if (!bench::WriteLargeMapSource(folder + stem + ".mps", shape)) return r;
         auto mps = LoadFile<CMPSFile>(folder + stem + ".mps");
+        if (!mps) return r;
+        std::optional<gps::Data> data = ReadModel(*mps);
         CGDBFile gdb;
-        r.ok = mps && gdb.ImportFrom(*mps) && gdb.Save(folder + stem + ".gdb");
+        r.ok = data && gdb.FromModel(*data) && bench::SaveFresh(gdb, folder + stem + ".gdb");
         return r;
     });
     return m.ok;

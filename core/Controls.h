@@ -1,10 +1,10 @@
-// The three controls the format core talks to, without any toolkit behind them.
-// The desktop program adapts them to Qt widgets; tests and the CLI keep them in memory.
+// The tree view the format core fills with a file's inner structure, without any
+// toolkit behind it. The desktop program adapts it to a Qt widget; tests and the CLI
+// keep it in memory.
 //
-// Encodings: tree items and list box lines are file text, in the code page the
-// person chose for the 8-bit formats (CP950 unless told otherwise), since they show
-// names from files; whoever shows them decodes them with that code page. Combo box
-// entries are program text (UTF-8).
+// Encoding: tree items are file text, in the code page the person chose for the 8-bit
+// formats (CP950 unless told otherwise), since they show names from files; whoever
+// shows them decodes them with that code page.
 #pragma once
 
 #include <cstdint>
@@ -35,20 +35,4 @@ public:
         if (fillChildren) fillChildren(*this, item);
         return item;
     }
-};
-
-class IListBox {
-public:
-    virtual ~IListBox() = default;
-    virtual void Clear() = 0;
-    virtual void Append(const std::string& line) = 0;
-};
-
-class IComboBox {
-public:
-    virtual ~IComboBox() = default;
-    virtual void Clear() = 0;
-    // Appends at the end (the combo box does not sort); returns the entry's position.
-    virtual int Append(const std::string& text, int32_t itemData) = 0;
-    virtual void Select(int position) = 0;
 };

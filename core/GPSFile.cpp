@@ -46,61 +46,13 @@ std::unique_ptr<CGPSFile> CGPSFile::CreateNew() const { return nullptr; }
 std::string CGPSFile::GetExtension() const { return {}; }
 std::string CGPSFile::GetDescription() const { return {}; }
 
-std::unique_ptr<CGPSFile> CGPSFile::Load(const std::string& path, int& recognised) const {
-    recognised = 0;
-    platform::FileImage image;
-    if (image.Open(path, platform::FileAccess::Read) != platform::ReadResult::Ok) return nullptr;
-    ParseReport report;
-    std::unique_ptr<CGPSFile> file = ParseBytes(image.Bytes(), report);
-    recognised = report.recognised ? 1 : 0;
-    return file;
-}
-
 TreeItem CGPSFile::FillTree(ITreeView&) const { return 0; }
 int32_t CGPSFile::GetWayPointCount() const { return 0; }
-int CGPSFile::GetWayPoints(GPSWayPointInfo*) const { return 0; }
-
-std::unique_ptr<GPSWayPointInfo[]> CGPSFile::AllocWayPoints() const {
-    int32_t count = GetWayPointCount();
-    if (count <= 0) return nullptr;
-    // Ten spare records, as callers of old expected; zero-filled so that a format
-    // that leaves a field alone leaves nothing undefined behind.
-    std::unique_ptr<GPSWayPointInfo[]> records(new (std::nothrow)
-                                                   GPSWayPointInfo[static_cast<size_t>(count) + 10]());
-    if (!records) return nullptr;
-    if (!GetWayPoints(records.get())) return nullptr;
-    return records;
-}
-
-int CGPSFile::FillWayPointList(IListBox* list) const {
-    if (!list) return 0;
-    list->Clear();
-    int32_t count = GetWayPointCount();
-    std::unique_ptr<GPSWayPointInfo[]> records = AllocWayPoints();
-    if (!records) return 0;
-    for (int32_t i = 0; i < count; ++i) {
-        char line[128];
-        std::snprintf(line, sizeof line, "%s %3.lf", records[i].name, records[i].height);
-        list->Append(line);
-    }
-    return count;
-}
 
 int32_t CGPSFile::GetTrackCount() const { return 0; }
 int32_t CGPSFile::GetTrackPointCount() const { return 0; }
-int CGPSFile::GetTracks(GPSTrackInfo*) const { return 0; }
 int32_t CGPSFile::GetRouteCount() const { return 0; }
 int32_t CGPSFile::GetMapCount() const { return 0; }
-int CGPSFile::ImportFrom(const CGPSFile& source) {
-    if (!CanImportFrom(source)) return 0;
-    std::optional<gps::Data> data = ReadModel(source);
-    try {
-        return data && FromModel(*data) ? 1 : 0;
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-}
-int CGPSFile::CanImportFrom(const CGPSFile& source) const { return source.formatId != formatId ? 1 : 0; }
 
 gps::Data CGPSFile::ToModel() const { return {}; }
 bool CGPSFile::FromModel(const gps::Data&) { return false; }
@@ -147,9 +99,6 @@ std::optional<gps::Data> TakeModel(CGPSFile& file) {
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-}
-int CGPSFile::Save(const std::string& path) const {
-    return SaveFile(path, platform::ReplacePolicy::Never).step == platform::SaveStep::None ? 1 : 0;
 }
 
 std::unique_ptr<CGPSFile> CGPSFile::Parse(std::span<const uint8_t>, ParseReport&) const { return nullptr; }

@@ -1,5 +1,4 @@
-// The interface every file format implements, and the two summary records that
-// carry waypoints and tracks out to the dialogs.
+// The interface every file format implements.
 #pragma once
 
 #include <bit>
@@ -45,22 +44,6 @@ public:
     [[nodiscard]] virtual bool Feed(std::span<const uint8_t> bytes) = 0;
     // The file ends here: Parse's object and report for every byte fed.
     [[nodiscard]] virtual std::unique_ptr<CGPSFile> Finish(ParseReport& report) = 0;
-};
-
-// One waypoint's summary. Texts are zero-terminated CP950 file text.
-struct GPSWayPointInfo {
-    char name[64];
-    int32_t longitude;  // units of 360/2^32 degree, east positive
-    int32_t latitude;   // same unit, north positive
-    double height;      // metres; 1.0e25 or 9.9e24 marks an unknown height
-    char description[128];
-};
-
-// One track's summary.
-struct GPSTrackInfo {
-    char name[32];
-    int32_t pointCount;
-    int32_t reserved;  // always 0
 };
 
 // Bit patterns of the single-precision values that mark an unset height or depth.
@@ -132,30 +115,13 @@ public:
     virtual std::string GetExtension() const;
     // Description shown in file filters and the target list (program text, UTF-8).
     virtual std::string GetDescription() const;
-    // Reads a file as this format. recognised becomes 1 once the header was accepted,
-    // even if a later part fails and null is returned. Does not touch this object.
-    virtual std::unique_ptr<CGPSFile> Load(const std::string& path, int& recognised) const;
     // Adds the file's structure as a new top-level item; returns it (0 when nothing added).
     virtual TreeItem FillTree(ITreeView& tree) const;
     virtual int32_t GetWayPointCount() const;
-    // Fills one record per waypoint in file order; 0 when records is null.
-    virtual int GetWayPoints(GPSWayPointInfo* records) const;
-    // A new array of GetWayPointCount() records (plus spare room), or empty.
-    virtual std::unique_ptr<GPSWayPointInfo[]> AllocWayPoints() const;
-    // Lists "%s %3.lf" (name, height) for every waypoint; returns the number of lines.
-    virtual int FillWayPointList(IListBox* list) const;
     virtual int32_t GetTrackCount() const;
     virtual int32_t GetTrackPointCount() const;
-    virtual int GetTracks(GPSTrackInfo* records) const;
     virtual int32_t GetRouteCount() const;
     virtual int32_t GetMapCount() const;
-    // Fills this empty object from source through the model. Nonzero on success;
-    // running out of memory is a failure.
-    [[nodiscard]] int ImportFrom(const CGPSFile& source);
-    // Nonzero when ImportFrom accepts the source: every other format does.
-    int CanImportFrom(const CGPSFile& source) const;
-    // Writes a new file; an existing file of that name is never replaced.
-    virtual int Save(const std::string& path) const;
 
     // The byte entry point of Load: reads a whole file image as this format. Sets
     // report.recognised once the bytes are taken as this format, and tells why they

@@ -230,7 +230,12 @@ bool CGPSFileManager::CanConvert(const CGPSFile& source, int32_t targetIndex) co
 }
 
 int CGPSFileManager::Import(const CGPSFile& source, CGPSFile& target, std::vector<ConversionLoss>* losses) const {
-    if (!target.ImportFrom(source)) return 0;
+    std::optional<gps::Data> data = ReadModel(source);
+    try {
+        if (!data || !target.FromModel(*data)) return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     if (losses) {
         for (const ConversionLoss& loss : target.Losses()) AddLoss(*losses, loss.kind, loss.count, loss.subject);
     }

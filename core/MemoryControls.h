@@ -32,26 +32,3 @@ private:
     std::vector<TreeItem> topLevel_;
 };
 
-class MemoryListBox : public IListBox {
-public:
-    void Clear() override { lines.clear(); }
-    void Append(const std::string& line) override { lines.push_back(line); }
-
-    std::vector<std::string> lines;
-};
-
-class MemoryComboBox : public IComboBox {
-public:
-    void Clear() override {
-        entries.clear();
-        selected = -1;
-    }
-    int Append(const std::string& text, int32_t itemData) override {
-        entries.emplace_back(text, itemData);
-        return static_cast<int>(entries.size()) - 1;
-    }
-    void Select(int position) override { selected = position; }
-
-    std::vector<std::pair<std::string, int32_t>> entries;
-    int selected = -1;
-};

@@ -23,21 +23,13 @@ const CGPSFile* FormatWithExtension(const char* extension) {
 }
 
 void Exercise(const CGPSFile& file) {
-    int32_t wayPoints = file.GetWayPointCount();
-    if (wayPoints > 0) {
-        std::vector<GPSWayPointInfo> records(static_cast<size_t>(wayPoints));
-        file.GetWayPoints(records.data());
-    }
-    int32_t tracks = file.GetTrackCount();
-    if (tracks > 0) {
-        std::vector<GPSTrackInfo> records(static_cast<size_t>(tracks));
-        file.GetTracks(records.data());
-    }
+    file.GetWayPointCount();
+    file.GetTrackCount();
     file.GetTrackPointCount();
     file.GetRouteCount();
     file.GetMapCount();
-    MemoryListBox list;
-    file.FillWayPointList(&list);
+    // Every front end and conversion starts from the model of what was read.
+    (void)ReadModel(file);
     MemoryTreeView tree;
     file.FillTree(tree);
 }

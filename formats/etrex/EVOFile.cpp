@@ -324,36 +324,12 @@ bool CEVOFile::Serialize(ByteSink& out) const {
 
 int32_t CEVOFile::GetWayPointCount() const { return wayPoints.Count(); }
 
-int CEVOFile::GetWayPoints(GPSWayPointInfo* out) const {
-    if (!out) return 0;
-    for (const EVOWayPointRecord& w : wayPoints.records) {
-        CopyCp950Field(out->name, sizeof out->name, FieldText(w.Name, sizeof w.Name));
-        out->longitude = w.Longitude;
-        out->latitude = w.Latitude;
-        out->height = static_cast<double>(w.Height);
-        CopyCp950Field(out->description, sizeof out->description, FieldText(w.Description, sizeof w.Description));
-        ++out;
-    }
-    return 1;
-}
-
 int32_t CEVOFile::GetTrackCount() const { return tracks.Count(); }
 
 int32_t CEVOFile::GetTrackPointCount() const {
     uint64_t total = 0;
     for (const EVOTrackRecord& track : tracks.records) total += track.Points.size();
     return total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
-}
-
-int CEVOFile::GetTracks(GPSTrackInfo* out) const {
-    if (!out) return 0;
-    for (const EVOTrackRecord& track : tracks.records) {
-        CopyCp950Field(out->name, sizeof out->name, FieldText(track.Name, sizeof track.Name));
-        out->pointCount = static_cast<int32_t>(track.Points.size());
-        out->reserved = 0;
-        ++out;
-    }
-    return 1;
 }
 
 int32_t CEVOFile::GetRouteCount() const { return routes.Count(); }

@@ -161,10 +161,8 @@ public:
     bool Serialize(ByteSink& out) const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
-    int GetWayPoints(GPSWayPointInfo* records) const override;
     int32_t GetTrackCount() const override;
     int32_t GetTrackPointCount() const override;
-    int GetTracks(GPSTrackInfo* records) const override;
     int32_t GetRouteCount() const override;
     // One waypoint of a source on the model, named "label-name" when a label is given.
 

@@ -245,35 +245,12 @@ bool CWTRFile::Serialize(ByteSink& out) const {
 
 int32_t CWTRFile::GetWayPointCount() const { return wayPoints.Count(); }
 
-int CWTRFile::GetWayPoints(GPSWayPointInfo* out) const {
-    if (!out) return 0;
-    for (const WTRWayPointRecord& w : wayPoints.records) {
-        CopyCp950Field(out->name, sizeof out->name, FieldText(w.Name, sizeof w.Name));
-        out->longitude = w.Longitude;
-        out->latitude = w.Latitude;
-        out->height = static_cast<double>(w.Height);
-        ++out;
-    }
-    return 1;
-}
-
 int32_t CWTRFile::GetTrackCount() const { return tracks.Count(); }
 
 int32_t CWTRFile::GetTrackPointCount() const {
     uint64_t total = 0;
     for (const WTRTrackRecord& track : tracks.records) total += track.Points.size();
     return total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
-}
-
-int CWTRFile::GetTracks(GPSTrackInfo* out) const {
-    if (!out) return 0;
-    for (const WTRTrackRecord& track : tracks.records) {
-        CopyCp950Field(out->name, sizeof out->name, FieldText(track.Name, sizeof track.Name));
-        out->pointCount = static_cast<int32_t>(track.Points.size());
-        out->reserved = 0;
-        ++out;
-    }
-    return 1;
 }
 
 int32_t CWTRFile::GetRouteCount() const { return routes.Count(); }

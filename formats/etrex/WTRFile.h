@@ -132,10 +132,8 @@ public:
     bool Serialize(ByteSink& out) const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
-    int GetWayPoints(GPSWayPointInfo* records) const override;
     int32_t GetTrackCount() const override;
     int32_t GetTrackPointCount() const override;
-    int GetTracks(GPSTrackInfo* records) const override;
     int32_t GetRouteCount() const override;
 
     gps::Data ToModel() const override;

@@ -335,27 +335,3 @@ void CopyCodePageField(char* field, size_t fieldSize, const std::string& utf8, c
 
 }  // namespace
 
-int CFITFile::GetWayPoints(GPSWayPointInfo* records) const {
-    if (!records) return 0;
-    gps::Data data = ToModel();
-    for (size_t i = 0; i < data.waypoints.size() && i < static_cast<size_t>(wayPointCount_); ++i) {
-        const gps::Waypoint& waypoint = data.waypoints[i];
-        GPSWayPointInfo& info = records[i];
-        CopyCodePageField(info.name, sizeof info.name, waypoint.name, TextCodePage());
-        info.longitude = DegreesToUnits(waypoint.longitude);
-        info.latitude = DegreesToUnits(waypoint.latitude);
-        info.height = waypoint.height ? *waypoint.height : kUnknownHeight;
-        CopyCodePageField(info.description, sizeof info.description, waypoint.description, TextCodePage());
-    }
-    return 1;
-}
-
-int CFITFile::GetTracks(GPSTrackInfo* records) const {
-    if (!records) return 0;
-    for (size_t i = 0; i < trackSummaries_.size(); ++i) {
-        CopyCodePageField(records[i].name, sizeof records[i].name, trackSummaries_[i].name, TextCodePage());
-        records[i].pointCount = trackSummaries_[i].points;
-        records[i].reserved = 0;
-    }
-    return 1;
-}

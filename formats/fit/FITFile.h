@@ -135,10 +135,8 @@ public:
     std::string GetDescription() const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
-    int GetWayPoints(GPSWayPointInfo* records) const override;
     int32_t GetTrackCount() const override;
     int32_t GetTrackPointCount() const override;
-    int GetTracks(GPSTrackInfo* records) const override;
     // Reads every file of the chain. A wrong header or file CRC is a warning (the
     // report's leftOut with nothing left unread); a file cut short, a record that
     // cannot be read, or bytes after the last file that are no FIT file end the

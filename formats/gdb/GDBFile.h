@@ -40,7 +40,6 @@ public:
     int Build();
     bool Utf8() const { return isUtf8 != 0; }
     // The summary record: texts in page, cut to the fields.
-    void GetInfo(GPSWayPointInfo& info, const platform::CodePage& page = platform::DefaultCodePage()) const;
 
     std::string Address;
     std::array<uint8_t, 5> Opaque5{};

@@ -171,14 +171,6 @@ int CGDBChunkTrack::Build() {
     return 1;
 }
 
-void CGDBChunkWayPoint::GetInfo(GPSWayPointInfo& info, const platform::CodePage& page) const {
-    CopyMapSourceTextField(info.name, sizeof info.name, Name, Utf8(), page);
-    CopyMapSourceTextField(info.description, sizeof info.description, Description, Utf8(), page);
-    info.longitude = Longitude;
-    info.latitude = Latitude;
-    info.height = Height;
-}
-
 // ---- in the file -------------------------------------------------------------------
 
 bool GdbFormat::ParseWayPoint(const RawChunk& raw, uint16_t version, CGDBChunkWayPoint& chunk, ParseReport& report) {

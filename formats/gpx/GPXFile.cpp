@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr size_t kSummaryNameField = sizeof(GPSWayPointInfo::name);
-constexpr size_t kSummaryDescriptionField = sizeof(GPSWayPointInfo::description);
-constexpr size_t kSummaryTrackNameField = sizeof(GPSTrackInfo::name);
-
 // Track points are formatted into a line buffer and handed to the sink in pieces
 // of about this size, so that a sink call per point is not what a million cost.
 constexpr size_t kPointBatchBytes = 64 << 10;
@@ -278,9 +274,6 @@ void AppendTrackPointExtensions(std::string& out, const gps::TrackPoint& values)
     AppendLine(out, "        </extensions>");
 }
 
-// The unknown-height marker of the summaries, for an elevation the file did not give.
-double UnknownHeight() { return static_cast<double>(kUnknownHeight); }
-
 }  // namespace
 
 CGPXHeader::~CGPXHeader() = default;
@@ -483,20 +476,6 @@ std::unique_ptr<IIncrementalParse> CGPXFile::BeginParse() const { return gpx::Be
 
 int32_t CGPXFile::GetWayPointCount() const { return wayPoints.Count(); }
 
-int CGPXFile::GetWayPoints(GPSWayPointInfo* records) const {
-    if (!records) return 0;
-    for (size_t i = 0; i < wayPoints.records.size(); ++i) {
-        const CGPXTagWayPoint& wayPoint = *wayPoints.records[i];
-        GPSWayPointInfo& record = records[i];
-        Utf8ToAnsi(record.name, kSummaryNameField, wayPoint.Name.c_str());
-        record.longitude = DegreesToUnits(wayPoint.Longitude);
-        record.latitude = DegreesToUnits(wayPoint.Latitude);
-        record.height = wayPoint.HasHeight() ? wayPoint.Height : UnknownHeight();
-        Utf8ToAnsi(record.description, kSummaryDescriptionField, wayPoint.Description.c_str());
-    }
-    return 1;
-}
-
 int32_t CGPXFile::GetTrackCount() const { return tracks.Count(); }
 
 int32_t CGPXFile::GetTrackPointCount() const {
@@ -504,17 +483,6 @@ int32_t CGPXFile::GetTrackPointCount() const {
     for (const auto& track : tracks.records) total += track->Points;
     return total > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
                                                                               : static_cast<int32_t>(total);
-}
-
-int CGPXFile::GetTracks(GPSTrackInfo* records) const {
-    if (!records) return 0;
-    for (size_t i = 0; i < tracks.records.size(); ++i) {
-        const CGPXTagTrack& track = *tracks.records[i];
-        Utf8ToAnsi(records[i].name, kSummaryTrackNameField, track.Name.c_str());
-        records[i].pointCount = static_cast<int32_t>(std::min<uint32_t>(track.Points, std::numeric_limits<int32_t>::max()));
-        records[i].reserved = 0;
-    }
-    return 1;
 }
 
 int32_t CGPXFile::GetRouteCount() const { return routes.Count(); }

@@ -229,10 +229,8 @@ public:
     std::unique_ptr<IIncrementalParse> BeginParse() const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
-    int GetWayPoints(GPSWayPointInfo* records) const override;
     int32_t GetTrackCount() const override;
     int32_t GetTrackPointCount() const override;
-    int GetTracks(GPSTrackInfo* records) const override;
     int32_t GetRouteCount() const override;
     // Head (with the metadata when there is any), waypoints, routes, tracks and tail.
     bool Serialize(ByteSink& out) const override;

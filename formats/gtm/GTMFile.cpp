@@ -400,46 +400,8 @@ bool CGTMFile::Serialize(ByteSink& out) const {
 
 int32_t CGTMFile::GetWayPointCount() const { return static_cast<int32_t>(waypoints.records.size()); }
 
-int CGTMFile::GetWayPoints(GPSWayPointInfo* records) const {
-    if (!records) return 0;
-    for (size_t i = 0; i < waypoints.records.size(); ++i) {
-        const CGTMWayPoint::Record& rec = waypoints.records[i];
-        GPSWayPointInfo& info = records[i];
-        CopyCp950Field(info.name, sizeof info.name, GTMTrimmedName(rec.Name));
-        info.longitude = DegreesToUnits(rec.Longitude);
-        info.latitude = DegreesToUnits(rec.Latitude);
-        info.height = GTMHasHeight(rec.Height) ? rec.Height : static_cast<double>(kUnknownHeight);
-        if (rec.Comment) CopyCp950Field(info.description, sizeof info.description, *rec.Comment);
-    }
-    return 1;
-}
-
 int32_t CGTMFile::GetTrackCount() const { return trackLog.trackCount; }
 int32_t CGTMFile::GetTrackPointCount() const { return static_cast<int32_t>(trackLog.PointCount()); }
-
-int CGTMFile::GetTracks(GPSTrackInfo* records) const {
-    if (!records) return 0;
-    const uint32_t pointCount = trackLog.PointCount();
-    uint32_t point = 0;
-    for (int32_t track = 0; track < trackLog.trackCount; ++track) {
-        GPSTrackInfo& info = records[track];
-        if (static_cast<size_t>(track) < trackStyles.records.size()) {
-            const GTMText& name = trackStyles.records[static_cast<size_t>(track)].Name;
-            CopyCp950Field(info.name, sizeof info.name, name ? *name : std::string());
-        }
-        // A track runs to the next point that starts one; its own first point counts
-        // whatever its flag, so a log that begins without a flag still has its points.
-        int32_t count = 0;
-        while (point < pointCount) {
-            if (count > 0 && trackLog.StartsSegment(point)) break;
-            ++count;
-            ++point;
-        }
-        info.pointCount = count;
-        info.reserved = 0;
-    }
-    return 1;
-}
 
 int32_t CGTMFile::GetRouteCount() const { return routes.routeCount; }
 int32_t CGTMFile::GetMapCount() const { return 0; }

@@ -278,10 +278,8 @@ public:
     std::string GetDescription() const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
-    int GetWayPoints(GPSWayPointInfo* records) const override;
     int32_t GetTrackCount() const override;
     int32_t GetTrackPointCount() const override;
-    int GetTracks(GPSTrackInfo* records) const override;
     int32_t GetRouteCount() const override;
     int32_t GetMapCount() const override;
     // Reads the sections in file order. A file cut short of the records its header

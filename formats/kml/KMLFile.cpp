@@ -58,36 +58,12 @@ std::unique_ptr<CGPSFile> CKMLFile::Parse(std::span<const uint8_t> bytes, ParseR
 
 int32_t CKMLFile::GetWayPointCount() const { return ClampedCount(document.wayPoints.size()); }
 
-int CKMLFile::GetWayPoints(GPSWayPointInfo* records) const {
-    if (!records) return 0;
-    for (size_t i = 0; i < document.wayPoints.size(); ++i) {
-        const KMLWayPointItem& item = document.wayPoints[i];
-        GPSWayPointInfo& record = records[i];
-        CopyField(record.name, sizeof record.name, item.placemark->name, TextCodePage());
-        record.longitude = DegreesToUnits(item.point->longitude);
-        record.latitude = DegreesToUnits(item.point->latitude);
-        record.height = item.point->HasHeight() ? item.point->height : static_cast<double>(kUnknownHeight);
-        CopyField(record.description, sizeof record.description, item.placemark->description, TextCodePage());
-    }
-    return 1;
-}
-
 int32_t CKMLFile::GetTrackCount() const { return ClampedCount(document.tracks.size()); }
 
 int32_t CKMLFile::GetTrackPointCount() const {
     uint64_t total = 0;
     for (const KMLTrackItem& track : document.tracks) total += PointCount(track);
     return ClampedCount(total);
-}
-
-int CKMLFile::GetTracks(GPSTrackInfo* records) const {
-    if (!records) return 0;
-    for (size_t i = 0; i < document.tracks.size(); ++i) {
-        CopyField(records[i].name, sizeof records[i].name, document.tracks[i].placemark->name, TextCodePage());
-        records[i].pointCount = ClampedCount(PointCount(document.tracks[i]));
-        records[i].reserved = 0;
-    }
-    return 1;
 }
 
 int32_t CKMLFile::GetRouteCount() const { return ClampedCount(document.routes.size()); }

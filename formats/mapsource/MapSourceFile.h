@@ -48,10 +48,8 @@ public:
     std::unique_ptr<CGPSFile> Parse(std::span<const uint8_t> bytes, ParseReport& report) const override;
     TreeItem FillTree(ITreeView& tree) const override;
     int32_t GetWayPointCount() const override;
-    int GetWayPoints(GPSWayPointInfo* records) const override;
     int32_t GetTrackCount() const override;
     int32_t GetTrackPointCount() const override;
-    int GetTracks(GPSTrackInfo* records) const override;
     int32_t GetRouteCount() const override;
     int32_t GetMapCount() const override;
     // Header, waypoints, routes, tracks, map sets and the map-set record, every chunk

@@ -160,36 +160,6 @@ int32_t CMapSourceFile<Format>::GetTrackPointCount() const {
 }
 
 template <typename Format>
-int CMapSourceFile<Format>::GetWayPoints(GPSWayPointInfo* records) const {
-    if (!records) return 0;
-    const platform::CodePage& page = TextCodePage();
-    for (size_t i = 0; i < wayPoints_.chunks.size(); ++i) {
-        const WayPointChunk& wayPoint = *wayPoints_.chunks[i];
-        GPSWayPointInfo& info = records[i];
-        CopyMapSourceTextField(info.name, sizeof info.name, wayPoint.Name, wayPoint.Utf8(), page);
-        info.longitude = wayPoint.Longitude;
-        info.latitude = wayPoint.Latitude;
-        info.height = wayPoint.Height;
-        CopyMapSourceTextField(info.description, sizeof info.description, wayPoint.Description, wayPoint.Utf8(), page);
-    }
-    return 1;
-}
-
-template <typename Format>
-int CMapSourceFile<Format>::GetTracks(GPSTrackInfo* records) const {
-    if (!records) return 0;
-    const platform::CodePage& page = TextCodePage();
-    for (size_t i = 0; i < tracks_.chunks.size(); ++i) {
-        const TrackChunk& track = *tracks_.chunks[i];
-        GPSTrackInfo& info = records[i];
-        CopyMapSourceTextField(info.name, sizeof info.name, track.Name, track.Utf8(), page);
-        info.pointCount = static_cast<int32_t>(track.PointCount());
-        info.reserved = 0;
-    }
-    return 1;
-}
-
-template <typename Format>
 gps::Data CMapSourceFile<Format>::ToModel() const {
     const platform::CodePage& page = TextCodePage();
     gps::Data data;

@@ -6,6 +6,7 @@
 
 #include "core/Units.h"
 #include "formats/mps/MPSFile.h"
+#include "support/FileCalls.h"
 
 void WriteOneWayPointMps(const std::string& path, const std::string& nameCp950) {
     WriteWayPointsMps(path, {nameCp950});
@@ -19,7 +20,7 @@ void WriteWayPointsMps(const std::string& path, const std::vector<std::string>& 
         wayPoint->Build();
         file.AppendWayPoint(std::move(wayPoint));
     }
-    ASSERT_TRUE(file.Save(path));
+    ASSERT_TRUE(SaveNew(file, path));
 }
 
 void WriteLargeMps(const std::string& path, int pointCount) {
@@ -43,7 +44,7 @@ void WriteLargeMps(const std::string& path, int pointCount) {
     track->ShowOnGPS = 1;
     track->Build(points);
     file.AppendTrack(std::move(track));
-    ASSERT_TRUE(file.Save(path));
+    ASSERT_TRUE(SaveNew(file, path));
 }
 
 const char kSampleGpx[] =

@@ -14,26 +14,9 @@
 #include "platform/FileImage.h"
 #include "platform/SaveCalls.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace {
-
-// A format that only has waypoints, to exercise the base's list helpers.
-class WayPointsOnly : public CGPSFile {
-public:
-    explicit WayPointsOnly(std::vector<std::pair<std::string, double>> points) : points_(std::move(points)) {}
-    int32_t GetWayPointCount() const override { return static_cast<int32_t>(points_.size()); }
-    int GetWayPoints(GPSWayPointInfo* records) const override {
-        if (!records) return 0;
-        for (size_t i = 0; i < points_.size(); ++i) {
-            std::strcpy(records[i].name, points_[i].first.c_str());
-            records[i].height = points_[i].second;
-        }
-        return 1;
-    }
-
-private:
-    std::vector<std::pair<std::string, double>> points_;
-};
 
 // A format whose file is size bytes of a counting pattern, written in small pieces,
 // or one that fails its way out of Serialize or Parse.
@@ -154,7 +137,7 @@ TEST(CGPSFileSave, AFailingFlushFailsTheSaveAndLeavesNothing) {
         platform::SaveError error = format.SaveFile(dir.File("out.bin"), platform::ReplacePolicy::Never);
         EXPECT_EQ(error.step, c.step) << c.name;
         EXPECT_EQ(error.error, c.error) << c.name;
-        EXPECT_EQ(format.Save(dir.File("out.bin")), 0) << c.name;
+        EXPECT_FALSE(SaveNew(format, dir.File("out.bin"))) << c.name;
         EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << c.name;
     }
 }
@@ -205,45 +188,21 @@ TEST(CGPSFileBase, ReportsNothingAndRefusesEverything) {
     EXPECT_EQ(base.GetExtension(), "");
     EXPECT_EQ(base.GetDescription(), "");
     int recognised = 7;
-    EXPECT_EQ(base.Load(path, recognised), nullptr);
+    EXPECT_EQ(LoadFile(base, path, recognised), nullptr);
     EXPECT_EQ(recognised, 0);
     MemoryTreeView tree;
     EXPECT_EQ(base.FillTree(tree), 0u);
     EXPECT_EQ(tree.Size(), 0u);
-    GPSWayPointInfo waypoint{};
-    GPSTrackInfo track{};
     EXPECT_EQ(base.GetWayPointCount(), 0);
-    EXPECT_EQ(base.GetWayPoints(&waypoint), 0);
     EXPECT_EQ(base.GetTrackCount(), 0);
     EXPECT_EQ(base.GetTrackPointCount(), 0);
-    EXPECT_EQ(base.GetTracks(&track), 0);
     EXPECT_EQ(base.GetRouteCount(), 0);
     EXPECT_EQ(base.GetMapCount(), 0);
     CGPSFile other(103);
-    // Every other format is taken through the model, but the base builds nothing.
-    EXPECT_EQ(base.CanImportFrom(other), 1);
-    EXPECT_EQ(base.ImportFrom(other), 0);
-    EXPECT_EQ(base.Save(dir.File("out.mps")), 0);
+    // The base builds nothing from the model.
+    EXPECT_FALSE(ImportInto(base, other));
+    EXPECT_FALSE(SaveNew(base, dir.File("out.mps")));
     EXPECT_FALSE(FileExists(dir.File("out.mps")));
-    EXPECT_EQ(base.AllocWayPoints(), nullptr);
-}
-
-TEST(CGPSFileBase, FillWayPointListRoundsHeightsIntoThreeColumns) {
-    WayPointsOnly file({{"TOP", 47.6}, {"LOW", 5.0}, {"DEEP", -12.4}});
-    MemoryListBox list;
-    list.lines = {"stale line"};
-    EXPECT_EQ(file.FillWayPointList(&list), 3);
-    EXPECT_EQ(list.lines, (std::vector<std::string>{"TOP  48", "LOW   5", "DEEP -12"}));
-}
-
-TEST(CGPSFileBase, FillWayPointListWithoutWayPointsEmptiesTheList) {
-    WayPointsOnly file({});
-    MemoryListBox list;
-    list.lines = {"stale line"};
-    EXPECT_EQ(file.AllocWayPoints(), nullptr);
-    EXPECT_EQ(file.FillWayPointList(&list), 0);
-    EXPECT_TRUE(list.lines.empty());
-    EXPECT_EQ(file.FillWayPointList(nullptr), 0);
 }
 
 TEST(UnknownHeight, RecognisesBothMarkersAfterNarrowing) {

@@ -9,6 +9,7 @@
 
 #include "formats/mps/MPSFile.h"
 #include "platform/CodePage.h"
+#include "support/FileCalls.h"
 
 void WriteMpsSample(const std::string& path, const std::vector<SampleWayPoint>& wayPoints,
                     const std::vector<SampleTrack>& tracks) {
@@ -42,7 +43,7 @@ void WriteMpsSample(const std::string& path, const std::vector<SampleWayPoint>& 
         chunk->Build(points);
         file.AppendTrack(std::move(chunk));
     }
-    ASSERT_TRUE(file.Save(path)) << path;
+    ASSERT_TRUE(SaveNew(file, path)) << path;
 }
 
 int32_t FormatIndex(const CGPSFileManager& manager, const std::string& extension) {

@@ -23,6 +23,7 @@
 #include "app/gui/map/MapView.h"
 #include "formats/mps/MPSFile.h"
 #include "support/FakeFormat.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ TEST_F(MainDialogControlTest, ChoosingACodePageReadsTheShownFileAgain) {
     chunk->Depth = kUnknownHeight;
     chunk->Build();
     file.AppendWayPoint(std::move(chunk));
-    ASSERT_TRUE(file.Save(source + "cafe.mps"));
+    ASSERT_TRUE(SaveNew(file, source + "cafe.mps"));
     OpenDialog();
     auto action = [this](const char* data) {
         for (QAction* each : dialog->CodePageMenu()->actions()) {

@@ -27,16 +27,11 @@ private:
 // Touches everything a loaded object hands out, so that a bad count or index made
 // while reading shows up here under the sanitizers.
 void UseLoadedObject(const CGPSFile& file, bool fillTree) {
-    int32_t wayPoints = file.GetWayPointCount();
-    if (wayPoints > 0) {
-        std::vector<GPSWayPointInfo> records(static_cast<size_t>(wayPoints));
-        file.GetWayPoints(records.data());
-    }
-    int32_t tracks = file.GetTrackCount();
-    if (tracks > 0) {
-        std::vector<GPSTrackInfo> records(static_cast<size_t>(tracks));
-        file.GetTracks(records.data());
-    }
+    // What a damaged file was read as must make a whole model: every front end and
+    // every conversion start there.
+    (void)ReadModel(file);
+    file.GetWayPointCount();
+    file.GetTrackCount();
     file.GetTrackPointCount();
     file.GetRouteCount();
     file.GetMapCount();

@@ -81,15 +81,6 @@ std::unique_ptr<CGPSFile> FakeFormat::Parse(std::span<const uint8_t> bytes, Pars
     return file;
 }
 
-int FakeFormat::GetWayPoints(GPSWayPointInfo* records) const {
-    if (!records) return 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        CopyCp950Field(records[i].name, sizeof records[i].name, names[i]);
-        records[i].height = static_cast<double>(i);
-    }
-    return 1;
-}
-
 gps::Data FakeFormat::ToModel() const {
     gps::Data data;
     for (size_t i = 0; i < names.size(); ++i) {

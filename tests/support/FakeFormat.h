@@ -25,7 +25,6 @@ public:
     // Keeps the bytes as they come and parses them at the end (null with readsOnlyWhole).
     std::unique_ptr<IIncrementalParse> BeginParse() const override;
     int32_t GetWayPointCount() const override { return static_cast<int32_t>(names.size()); }
-    int GetWayPoints(GPSWayPointInfo* records) const override;
     gps::Data ToModel() const override;
     bool FromModel(const gps::Data& data) override;
     bool Serialize(ByteSink& out) const override;

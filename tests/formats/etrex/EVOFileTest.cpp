@@ -6,9 +6,11 @@
 #include "AllocationProbe.h"
 #include "EtrexFixtures.h"
 #include "core/TextFields.h"
+#include "core/Units.h"
 #include "formats/etrex/EVOFile.h"
 #include "support/DamageTests.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -376,29 +378,23 @@ TEST(EVOParse, SurvivesEveryCutAndFlippedByte) {
     }
 }
 
-TEST(EVOSummaries, WayPointsAndTracksInFileOrder) {
+TEST(EVOModel, WayPointsAndTracksInFileOrder) {
     ParseReport report;
     auto file = ParseEvo(SampleEvo(), report);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->GetWayPoints(nullptr), 0);
-    EXPECT_EQ(file->GetTracks(nullptr), 0);
-    std::vector<GPSWayPointInfo> w(2);
-    ASSERT_EQ(file->GetWayPoints(w.data()), 1);
-    EXPECT_STREQ(w[0].name, "HOME");
-    EXPECT_STREQ(w[0].description, "house");
-    EXPECT_EQ(w[0].latitude, 0x12345678);
-    EXPECT_EQ(w[0].longitude, -0x01234567);
-    EXPECT_EQ(w[0].height, 123.5);
-    EXPECT_STREQ(w[1].name, "CAMP");
-    // The marker widened to the double nearest the float, still read as unknown.
-    EXPECT_EQ(w[1].height, 9.999999562023526e24);
-    EXPECT_TRUE(IsUnknownHeight(w[1].height));
-    std::vector<GPSTrackInfo> t(2);
-    ASSERT_EQ(file->GetTracks(t.data()), 1);
-    EXPECT_STREQ(t[0].name, "MORNING");
-    EXPECT_EQ(t[0].pointCount, 3);
-    EXPECT_EQ(t[1].pointCount, 1);
-    EXPECT_EQ(t[1].reserved, 0);
+    gps::Data data = file->ToModel();
+    ASSERT_EQ(data.waypoints.size(), 2u);
+    EXPECT_EQ(data.waypoints[0].name, "HOME");
+    EXPECT_EQ(data.waypoints[0].description, "house");
+    EXPECT_EQ(data.waypoints[0].latitude, UnitsToDegrees(0x12345678));
+    EXPECT_EQ(data.waypoints[0].longitude, UnitsToDegrees(-0x01234567));
+    EXPECT_EQ(data.waypoints[0].height, 123.5);
+    EXPECT_EQ(data.waypoints[1].name, "CAMP");
+    EXPECT_EQ(data.waypoints[1].height, std::nullopt) << "the unknown-height marker is no height";
+    ASSERT_EQ(data.tracks.size(), 2u);
+    EXPECT_EQ(data.tracks[0].name, "MORNING");
+    EXPECT_EQ(data.tracks[0].PointCount(), 3u);
+    EXPECT_EQ(data.tracks[1].PointCount(), 1u);
 }
 
 TEST(EVOSave, WritesBackWhatItRead) {
@@ -454,13 +450,13 @@ TEST(EVOSave, NeverReplacesAnExistingFile) {
     TempDir dir;
     std::string existing = dir.File("existing.evo");
     WriteFile(existing, {1, 2, 3});
-    EXPECT_EQ(file->Save(existing), 0);
+    EXPECT_FALSE(SaveNew(*file, existing));
     EXPECT_EQ(ReadFile(existing), (std::vector<uint8_t>{1, 2, 3}));
     std::string held = dir.File("held.evo");
     WriteFile(held, {4, 5, 6});
     FileLock lock(held);
     ASSERT_TRUE(lock.Held());
-    EXPECT_EQ(file->Save(held), 0);
+    EXPECT_FALSE(SaveNew(*file, held));
     EXPECT_EQ(ReadFile(held), (std::vector<uint8_t>{4, 5, 6}));
 }
 

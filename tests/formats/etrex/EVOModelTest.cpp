@@ -10,6 +10,7 @@
 #include "formats/etrex/EVOFile.h"
 #include "formats/etrex/WTRFile.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -418,11 +419,8 @@ TEST(EVOFromModel, TextsInTheChosenCodePage) {
     EXPECT_EQ(evo->Losses()[0].subject, "CP1252");
 }
 
-TEST(EVOFromModel, UsesTheModelAndImportsOnlyThroughIt) {
+TEST(EVOFromModel, WritesWaypointsTracksAndRoutes) {
     CEVOFile evo;
-    CWTRFile wtr;
-    EXPECT_EQ(evo.CanImportFrom(wtr), 1);
-    EXPECT_EQ(evo.CanImportFrom(CEVOFile()), 0);
     FormatAbilities abilities = evo.Abilities();
     EXPECT_TRUE(abilities.writes.waypoints && abilities.writes.tracks && abilities.writes.routes);
     EXPECT_FALSE(abilities.writes.mapSets);
@@ -439,7 +437,7 @@ TEST(EVOImportFromWTR, WritesTheKnownBytes) {
     auto wtr = ParseAs<CWTRFile>(wtrBytes);
     ASSERT_TRUE(wtr);
     CEVOFile evo;
-    ASSERT_EQ(evo.ImportFrom(*wtr), 1);
+    ASSERT_EQ(ImportInto(evo, *wtr), 1);
     EvoWpt home;
     home.description = "";
     home.depth = FloatBits(kUnknownBits);  // WTR waypoints hold no depth

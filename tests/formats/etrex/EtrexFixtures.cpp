@@ -5,6 +5,7 @@
 #include "core/ByteSink.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 Bytes EvoHeader(uint32_t waypoints, uint32_t tracks, uint32_t routes) {
     return Bytes().fill(0, 32).u32(waypoints).u32(tracks).u32(routes).fill(0, 4);
@@ -154,13 +155,13 @@ std::unique_ptr<CGPSFile> LoadBytes(const CGPSFile& prototype, const std::vector
     std::string path = dir.File("file." + extension);
     WriteFile(path, bytes);
     recognised = 0;
-    return prototype.Load(path, recognised);
+    return LoadFile(prototype, path, recognised);
 }
 
 std::vector<uint8_t> SavedBytes(const CGPSFile& file, const std::string& extension) {
     TempDir dir;
     std::string path = dir.File("saved." + extension);
-    if (!file.Save(path)) return {};
+    if (!SaveNew(file, path)) return {};
     return ReadFile(path);
 }
 
@@ -169,7 +170,7 @@ bool FailedSaveLeavesNothing(const CGPSFile& file, const std::string& name, uint
     int saved = 0;
     {
         FileSizeLimit small(static_cast<rlim_t>(limit));
-        saved = file.Save(dir.File(name));
+        saved = SaveNew(file, dir.File(name));
     }
     return saved == 0 && std::filesystem::is_empty(dir.Path());
 }

@@ -10,6 +10,7 @@
 #include "support/FakeFormat.h"
 #include "support/TestFiles.h"
 #include "formats/FormatRegistry.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(EtrexProbing, UnreadableFilesAreNotRecognised) {
         for (const char* name : {"missing.evo", "empty.evo", "held.evo"}) {
             SCOPED_TRACE(name);
             int recognised = 0;
-            EXPECT_FALSE(format->Load(dir.File(name), recognised));
+            EXPECT_FALSE(LoadFile(*format, dir.File(name), recognised));
             EXPECT_EQ(recognised, 0);
         }
     }

@@ -11,6 +11,7 @@
 #include "formats/etrex/WTRFile.h"
 #include "support/TestFiles.h"
 #include "support/TreeText.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST(EVOTree, WayPointTitleShowsWholeMetresOrUnknown) {
         w.Height = FloatBits(c.heightBits);
         evo.wayPoints.records.push_back(w);
         CWTRFile wtr;
-        ASSERT_EQ(wtr.ImportFrom(evo), 1);
+        ASSERT_EQ(ImportInto(wtr, evo), 1);
         for (const CGPSFile* file : {static_cast<const CGPSFile*>(&evo), static_cast<const CGPSFile*>(&wtr)}) {
             MemoryTreeView tree;
             file->FillTree(tree);
@@ -247,7 +248,7 @@ TEST(WTRTree, TrackTimesUseTheWTREpoch) {
     track.Points.push_back(EVOTrackPoint{0, 0, 86400, 0.0f, 0.0f, 1});
     evo.tracks.records.push_back(track);
     CWTRFile wtr;
-    ASSERT_EQ(wtr.ImportFrom(evo), 1);
+    ASSERT_EQ(ImportInto(wtr, evo), 1);
     MemoryTreeView tree;
     wtr.FillTree(tree);
     std::vector<std::string> lines = tree.Lines();
@@ -337,7 +338,7 @@ TEST(EtrexTree, ATrackOfMoreThanAThousandPointsShowsThemInGroups) {
         SCOPED_TRACE(c.points);
         auto evo = EvoOfOneTrack(c.points);
         CWTRFile wtr;
-        ASSERT_EQ(wtr.ImportFrom(*evo), 1);
+        ASSERT_EQ(ImportInto(wtr, *evo), 1);
         for (const CGPSFile* file : {static_cast<const CGPSFile*>(evo.get()), static_cast<const CGPSFile*>(&wtr)}) {
             MemoryTreeView tree;
             file->FillTree(tree);

@@ -8,6 +8,7 @@
 #include "formats/etrex/EVOFile.h"
 #include "formats/mps/MPSFile.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ TEST(MPSFromEVO, TranslatesSymbolsThroughTheEtrexTable) {
     CEVOFile evo;
     for (const Case& c : cases) evo.wayPoints.records.push_back(EvoRecord(c.name, c.etrex, 1.0f, 0.0f));
     CMPSFile mps;
-    ASSERT_EQ(mps.CanImportFrom(evo), 1);
-    ASSERT_EQ(mps.ImportFrom(evo), 1);
+    ASSERT_EQ(ImportInto(mps, evo), 1);
     ASSERT_EQ(mps.GetWayPointCount(), static_cast<int32_t>(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -68,7 +68,7 @@ TEST(MPSFromEVO, UnknownMarkersClearTheDefinedFlags) {
         evo.wayPoints.records.push_back(EvoRecord(c.name, 18, FloatBits(c.heightBits), FloatBits(c.depthBits)));
     }
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(evo), 1);
+    ASSERT_EQ(ImportInto(mps, evo), 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         const CMPSChunkWayPoint& w = mps.WayPointList().At(i);
@@ -88,7 +88,7 @@ TEST(MPSFromEVO, WayPointChunkFieldsAndSize) {
     w.Description[0] = 0;
     evo.wayPoints.records.push_back(w);
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(evo), 1);
+    ASSERT_EQ(ImportInto(mps, evo), 1);
     const CMPSChunkWayPoint& chunk = mps.WayPointList().At(0);
     EXPECT_EQ(chunk.Name, "A");
     EXPECT_EQ(chunk.Latitude, 0x40000000);
@@ -110,7 +110,7 @@ TEST(MPSFromEVO, TrackPointsGetMapSourceTimes) {
                     EVOTrackPoint{5, 6, 86400 + 3661, 12.0f, 0.0f, 1}};
     evo.tracks.records.push_back(track);
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(evo), 1);
+    ASSERT_EQ(ImportInto(mps, evo), 1);
     // The third point starts a segment, and an MPS track has none: it starts a track.
     ASSERT_EQ(mps.GetTrackCount(), 2);
     EXPECT_EQ(mps.TrackList().At(0).Name, "WALK");

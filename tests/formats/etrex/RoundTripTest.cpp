@@ -7,6 +7,7 @@
 #include "formats/etrex/WTRFile.h"
 #include "formats/mps/MPSFile.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -62,12 +63,12 @@ TEST(RoundTrip, WTRThroughEVOComesBackByteForByte) {
     auto wtr = ParseAs<CWTRFile>(original);
     ASSERT_TRUE(wtr);
     CEVOFile evo;
-    ASSERT_EQ(evo.ImportFrom(*wtr), 1);
+    ASSERT_EQ(ImportInto(evo, *wtr), 1);
     EXPECT_TRUE(evo.Losses().empty());
     auto evoBack = WrittenAndRead(evo);
     ASSERT_TRUE(evoBack);
     CWTRFile again;
-    ASSERT_EQ(again.ImportFrom(*evoBack), 1);
+    ASSERT_EQ(ImportInto(again, *evoBack), 1);
     EXPECT_EQ(Hex(Serialized(again)), Hex(image(kUnknownBits)));
     // The EVO waypoints held an unknown depth, which the WTR has no place for anyway.
     EXPECT_TRUE(again.Losses().empty());
@@ -77,11 +78,11 @@ TEST(RoundTrip, WTRThroughEVOKeepsWhatBothHold) {
     auto wtr = ParseAs<CWTRFile>(SampleWtr());
     ASSERT_TRUE(wtr);
     CEVOFile evo;
-    ASSERT_EQ(evo.ImportFrom(*wtr), 1);
+    ASSERT_EQ(ImportInto(evo, *wtr), 1);
     auto evoBack = WrittenAndRead(evo);
     ASSERT_TRUE(evoBack);
     CWTRFile again;
-    ASSERT_EQ(again.ImportFrom(*evoBack), 1);
+    ASSERT_EQ(ImportInto(again, *evoBack), 1);
     auto back = WrittenAndRead(again);
     ASSERT_TRUE(back);
     ASSERT_EQ(back->wayPoints.records.size(), wtr->wayPoints.records.size());
@@ -147,7 +148,7 @@ TEST(RoundTrip, ARouteThroughEVOAndWTRAndBack) {
     EXPECT_EQ(evoBack->ToModel(), data);
 
     CWTRFile wtr;
-    ASSERT_EQ(wtr.ImportFrom(*evoBack), 1);
+    ASSERT_EQ(ImportInto(wtr, *evoBack), 1);
     // The WTR route point holds no depth (the start's, twice) and no description.
     EXPECT_EQ(LossText(wtr), "descriptions=2 depths=2");
     auto wtrBack = WrittenAndRead(wtr);
@@ -161,7 +162,7 @@ TEST(RoundTrip, ARouteThroughEVOAndWTRAndBack) {
     EXPECT_EQ(read, expected);
 
     CEVOFile again;
-    ASSERT_EQ(again.ImportFrom(*wtrBack), 1);
+    ASSERT_EQ(ImportInto(again, *wtrBack), 1);
     auto againBack = WrittenAndRead(again);
     ASSERT_TRUE(againBack);
     EXPECT_EQ(againBack->ToModel(), expected);
@@ -197,13 +198,13 @@ TEST(RoundTrip, EVOThroughMPSComesBackByteForByte) {
     auto evo = ParseAs<CEVOFile>(original);
     ASSERT_TRUE(evo);
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(*evo), 1);
+    ASSERT_EQ(ImportInto(mps, *evo), 1);
     auto mpsBack = ThroughFile(mps);
     ASSERT_TRUE(mpsBack);
     EXPECT_EQ(mpsBack->GetWayPointCount(), 3);
     EXPECT_EQ(mpsBack->TrackList().At(0).Point(2).Time, 900000000u + 631065600u);
     CEVOFile again;
-    ASSERT_EQ(again.ImportFrom(*mpsBack), 1);
+    ASSERT_EQ(ImportInto(again, *mpsBack), 1);
     EXPECT_EQ(Hex(Serialized(again)), Hex(original));
 }
 
@@ -216,9 +217,9 @@ TEST(RoundTrip, EVOThroughMPSComesBackWithATrackForEachSegment) {
     evo.tracks.records.push_back(track);
     evo.header.Tracks = 1;
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(evo), 1);
+    ASSERT_EQ(ImportInto(mps, evo), 1);
     CEVOFile again;
-    ASSERT_EQ(again.ImportFrom(mps), 1);
+    ASSERT_EQ(ImportInto(again, mps), 1);
     ASSERT_EQ(again.tracks.records.size(), 2u);
     ASSERT_EQ(again.tracks.records[0].Points.size(), 1u);
     ASSERT_EQ(again.tracks.records[1].Points.size(), 1u);

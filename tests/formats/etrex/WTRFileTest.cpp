@@ -5,10 +5,12 @@
 
 #include "EtrexFixtures.h"
 #include "core/TextFields.h"
+#include "core/Units.h"
 #include "formats/etrex/EVOFile.h"
 #include "formats/etrex/WTRFile.h"
 #include "support/DamageTests.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -245,25 +247,20 @@ TEST(WTRParse, SurvivesEveryCutAndFlippedByte) {
     }
 }
 
-TEST(WTRSummaries, WayPointsAndTracksInFileOrder) {
+TEST(WTRModel, WayPointsAndTracksInFileOrder) {
     ParseReport report;
     auto file = ParseWtr(SampleWtr(), report);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->GetWayPoints(nullptr), 0);
-    EXPECT_EQ(file->GetTracks(nullptr), 0);
-    std::vector<GPSWayPointInfo> w(2);
-    std::strcpy(w[0].description, "untouched");
-    ASSERT_EQ(file->GetWayPoints(w.data()), 1);
-    EXPECT_STREQ(w[0].name, "HOME");
-    EXPECT_STREQ(w[0].description, "untouched");  // WTR waypoints have none
-    EXPECT_EQ(w[0].latitude, 0x12345678);
-    EXPECT_EQ(w[0].height, 123.5);
-    EXPECT_TRUE(IsUnknownHeight(w[1].height));
-    std::vector<GPSTrackInfo> t(2);
-    ASSERT_EQ(file->GetTracks(t.data()), 1);
-    EXPECT_STREQ(t[1].name, "EVENING");
-    EXPECT_EQ(t[0].pointCount, 2);
-    EXPECT_EQ(t[0].reserved, 0);
+    gps::Data data = file->ToModel();
+    ASSERT_EQ(data.waypoints.size(), 2u);
+    EXPECT_EQ(data.waypoints[0].name, "HOME");
+    EXPECT_EQ(data.waypoints[0].description, "");  // WTR waypoints have none
+    EXPECT_EQ(data.waypoints[0].latitude, UnitsToDegrees(0x12345678));
+    EXPECT_EQ(data.waypoints[0].height, 123.5);
+    EXPECT_EQ(data.waypoints[1].height, std::nullopt);
+    ASSERT_EQ(data.tracks.size(), 2u);
+    EXPECT_EQ(data.tracks[1].name, "EVENING");
+    EXPECT_EQ(data.tracks[0].PointCount(), 2u);
 }
 
 TEST(WTRSave, WritesBackWhatItRead) {
@@ -291,7 +288,7 @@ TEST(WTRSave, NeverReplacesAnExistingFile) {
     TempDir dir;
     std::string existing = dir.File("existing.wtr");
     WriteFile(existing, {1, 2, 3});
-    EXPECT_EQ(file->Save(existing), 0);
+    EXPECT_FALSE(SaveNew(*file, existing));
     EXPECT_EQ(ReadFile(existing), (std::vector<uint8_t>{1, 2, 3}));
 }
 

@@ -10,6 +10,7 @@
 #include "formats/etrex/EVOFile.h"
 #include "formats/etrex/WTRFile.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -103,19 +104,12 @@ TEST(WTRToModel, SegmentsAndTheShowFlag) {
     EXPECT_EQ(track.segments[2].points.at(0).latitude, Degrees(4));
 }
 
-TEST(WTRFromModel, UsesTheModelAndImportsAnyOtherFormatOnIt) {
-    CWTRFile wtr;
-    EXPECT_EQ(wtr.CanImportFrom(CEVOFile()), 1);
-    EXPECT_EQ(wtr.CanImportFrom(CWTRFile()), 0);
-    EXPECT_EQ(wtr.ImportFrom(CWTRFile()), 0);
-}
-
 TEST(WTRImportFromEVO, WritesTheFixedValuesAndCutNames) {
     auto evo = EvoWith({EvoRecord(std::string(31, 'W'), 16384, FloatBits(kUnknownBitsAlt))},
                        {EvoTrackRecord(std::string(20, 'T'), {EVOTrackPoint{1, 2, 86400, 5.0f, 6.0f, 1},
                                                               EVOTrackPoint{3, 4, 0xFFFFFFFF, 7.0f, 8.0f, 256}})});
     CWTRFile wtr;
-    ASSERT_EQ(wtr.ImportFrom(*evo), 1);
+    ASSERT_EQ(ImportInto(wtr, *evo), 1);
     // Every byte of the file comes from the object: cut names end their fields with
     // zeros. Either marker of an unset height is written as the first; a segment
     // flag of 256 starts a segment, so it is written as 1, not as its low byte.
@@ -146,7 +140,7 @@ TEST(WTRImportFromEVO, NamesAreCutBeforeAHalfCharacter) {
     std::string trackName = std::string(14, 't') + Cp950("北");
     auto evo = EvoWith({EvoRecord(name, 18, 1.0f)}, {EvoTrackRecord(trackName, {})});
     CWTRFile wtr;
-    ASSERT_EQ(wtr.ImportFrom(*evo), 1);
+    ASSERT_EQ(ImportInto(wtr, *evo), 1);
     EXPECT_EQ(Text(wtr.wayPoints.records[0].Name, 20), std::string(18, 'a'));
     EXPECT_EQ(Text(wtr.tracks.records[0].Name, 16), std::string(14, 't'));
 }
@@ -154,7 +148,7 @@ TEST(WTRImportFromEVO, NamesAreCutBeforeAHalfCharacter) {
 TEST(WTRImportFromEVO, EmptySourceStillGetsItsPrefixes) {
     CEVOFile evo;
     CWTRFile wtr;
-    ASSERT_EQ(wtr.ImportFrom(evo), 1);
+    ASSERT_EQ(ImportInto(wtr, evo), 1);
     Bytes empty = Bytes().raw(WtrPrefix(kWpt)).raw(WtrPrefix(kTrk)).raw(WtrPrefix(kRte));
     EXPECT_EQ(Hex(Serialized(wtr)), Hex(empty));
     EXPECT_TRUE(ParseAs<CWTRFile>(Serialized(wtr)));

@@ -360,19 +360,19 @@ TEST(FITFile, SummariesComeFromTheModel) {
     std::unique_ptr<CFITFile> file = ParseFit(LocationsFile(), report);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetWayPointCount(), 2);
-    std::vector<GPSWayPointInfo> records(2);
-    ASSERT_EQ(file->GetWayPoints(records.data()), 1);
-    EXPECT_STREQ(records[1].name, "Via Sebastiano");
-    EXPECT_NEAR(records[1].height, 531.2, 1e-6);
-    EXPECT_TRUE(IsUnknownHeight(records[0].height));
-    EXPECT_EQ(file->GetWayPoints(nullptr), 0);
+    gps::Data model = file->ToModel();
+    ASSERT_EQ(model.waypoints.size(), 2u);
+    EXPECT_EQ(model.waypoints[1].name, "Via Sebastiano");
+    ASSERT_TRUE(model.waypoints[1].height);
+    EXPECT_NEAR(*model.waypoints[1].height, 531.2, 1e-6);
+    EXPECT_FALSE(model.waypoints[0].height);
 
     std::unique_ptr<CFITFile> activity = ParseFit(ActivityFile());
     ASSERT_NE(activity, nullptr);
-    std::vector<GPSTrackInfo> tracks(1);
-    ASSERT_EQ(activity->GetTracks(tracks.data()), 1);
-    EXPECT_STREQ(tracks[0].name, "2012-04-12 14:53 Cycling");
-    EXPECT_EQ(tracks[0].pointCount, 5);
+    gps::Data recorded = activity->ToModel();
+    ASSERT_EQ(recorded.tracks.size(), 1u);
+    EXPECT_EQ(recorded.tracks[0].name, "2012-04-12 14:53 Cycling");
+    EXPECT_EQ(recorded.tracks[0].PointCount(), 5u);
     EXPECT_EQ(activity->GetTrackPointCount(), 5);
 }
 

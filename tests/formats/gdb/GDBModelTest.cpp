@@ -236,9 +236,6 @@ TEST(GDBModel, RealFileOfWesternEuropeReadsAsTheIndependentReaderReadsIt) {
     EXPECT_EQ(monument.name, "Völkerschlachtdenkmal");
     EXPECT_EQ(monument.description, "P+R Am Völkerschlachtdenkmal");
     EXPECT_EQ(monument.links, (std::vector<gps::Link>{{"http://www.leipzig.de", ""}}));
-    GPSWayPointInfo info[199]{};
-    ASSERT_EQ(gdb->GetWayPoints(info), 1);
-    EXPECT_STREQ(info[198].name, "V\xF6lkerschlachtdenkmal") << "summaries are file text in the code page";
 
     // The route of 199 points, 190 of them points of the route only, with the 1126
     // points of the road between them.

@@ -2,9 +2,11 @@
 // their values out, the track and point layouts, summaries and damaged copies.
 #include <gtest/gtest.h>
 
+#include "core/Units.h"
 #include "formats/gdb/GDBFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
 #include "support/DamageTests.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -164,7 +166,7 @@ TEST(GDBWayPoint, Version109FieldsAfterDepth) {
         EXPECT_EQ(w.Category, c.category) << c.name;
         EXPECT_EQ(w.TimeDefined, c.timeDefined) << c.name;
         EXPECT_EQ(w.Time, c.time) << c.name;
-        ASSERT_EQ(gdb.Save(dir.File(std::string(c.name) + "-saved.gdb")), 1);
+        ASSERT_TRUE(SaveNew(gdb, dir.File(std::string(c.name) + "-saved.gdb")));
         auto back = LoadAs<CGDBFile>(dir, ReadFile(dir.File(std::string(c.name) + "-saved.gdb")), "back");
         ASSERT_NE(back, nullptr) << c.name;
         EXPECT_EQ(Hex(back->WayPointList().At(0).body), Hex(body)) << c.name;
@@ -273,7 +275,7 @@ TEST(GDBTrack, EndRulesOfBothVersions) {
     }
 }
 
-TEST(GDBSummary, Utf8TextsAreSummarisedInCp950) {
+TEST(GDBModel, TextsAreReadWholeInTheirEncoding) {
     GdbWayPointFields fields;
     fields.name = "\xE5\x8F\xB0\xE5\x8C\x97";  // 台北 in UTF-8
     fields.description = "\xE5\x8F\xB0";
@@ -282,24 +284,23 @@ TEST(GDBSummary, Utf8TextsAreSummarisedInCp950) {
     auto utf8 = LoadAs<CGDBFile>(dir, GdbFile(109, {MapSourceChunk('W', GdbWayPointBody(109, fields)),
                                                     MapSourceChunk('T', GdbTrackBody(109, fields.name, {{}, {}}))}));
     ASSERT_NE(utf8, nullptr);
-    GPSWayPointInfo w{};
-    ASSERT_EQ(utf8->GetWayPoints(&w), 1);
-    EXPECT_EQ(std::string(w.name), "\xA5\x78\xA5\x5F");
-    EXPECT_EQ(std::string(w.description), "\xA5\x78");
-    EXPECT_EQ(w.height, 0.0);
-    EXPECT_EQ(w.latitude, fields.latitude);
-    GPSTrackInfo t{};
-    ASSERT_EQ(utf8->GetTracks(&t), 1);
-    EXPECT_EQ(std::string(t.name), "\xA5\x78\xA5\x5F");
-    EXPECT_EQ(t.pointCount, 2);
-    EXPECT_EQ(utf8->GetWayPoints(nullptr), 0);
+    gps::Data data = utf8->ToModel();
+    ASSERT_EQ(data.waypoints.size(), 1u);
+    EXPECT_EQ(data.waypoints[0].name, "\xE5\x8F\xB0\xE5\x8C\x97");
+    EXPECT_EQ(data.waypoints[0].description, "\xE5\x8F\xB0");
+    EXPECT_EQ(data.waypoints[0].height, std::nullopt);
+    EXPECT_EQ(data.waypoints[0].latitude, UnitsToDegrees(fields.latitude));
+    ASSERT_EQ(data.tracks.size(), 1u);
+    EXPECT_EQ(data.tracks[0].name, "\xE5\x8F\xB0\xE5\x8C\x97");
+    EXPECT_EQ(data.tracks[0].PointCount(), 2u);
 
-    // A code-page file keeps its bytes, cut to the field at a character boundary.
+    // A code-page file's texts are decoded in its code page, whole.
     fields.name = std::string(62, 'n') + "\xA5\x78";
     auto cp950 = LoadAs<CGDBFile>(dir, GdbFile(108, {MapSourceChunk('W', GdbWayPointBody(108, fields))}), "cp950");
     ASSERT_NE(cp950, nullptr);
-    ASSERT_EQ(cp950->GetWayPoints(&w), 1);
-    EXPECT_EQ(std::string(w.name), std::string(62, 'n'));
+    gps::Data decoded = cp950->ToModel();
+    ASSERT_EQ(decoded.waypoints.size(), 1u);
+    EXPECT_EQ(decoded.waypoints[0].name, std::string(62, 'n') + "\xE5\x8F\xB0");
 }
 
 TEST(GDBDamage, EveryCutAndFlippedCopyIsReadOrRefused) {

@@ -10,6 +10,7 @@
 #include "formats/mps/MapSourceTestBytes.h"
 #include "platform/CodePage.h"
 #include "support/TreeText.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST(GDBTree, ImportedWaypointShowsHasURLZero) {
     auto mps = LoadAs<CMPSFile>(dir, mpsFile);
     ASSERT_NE(mps, nullptr);
     CGDBFile gdb;
-    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    ASSERT_EQ(ImportInto(gdb, *mps), 1);
     std::vector<std::string> lines = TreeLinesUtf8(gdb);
     EXPECT_TRUE(HasLine(lines, "      HasURL = 0"));
     EXPECT_TRUE(HasLine(lines, "      Category = 0x0000"));

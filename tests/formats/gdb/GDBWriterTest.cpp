@@ -6,6 +6,7 @@
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -25,17 +26,12 @@ std::unique_ptr<CMPSFile> MpsWith(const TempDir& dir, std::initializer_list<Byte
     return LoadAs<CMPSFile>(dir, file, name);
 }
 
-class OtherFormat : public CGPSFile {
-public:
-    explicit OtherFormat(int32_t id) : CGPSFile(id) {}
-};
-
 }  // namespace
 
 TEST(GDBSave, NewObjectWritesTheHeaderAndTheMapSetChunk) {
     TempDir dir;
     CGDBFile file;
-    ASSERT_EQ(file.Save(dir.File("empty.gdb")), 1);
+    ASSERT_TRUE(SaveNew(file, dir.File("empty.gdb")));
     std::vector<uint8_t> expected = kNewGdbHeader;
     EXPECT_EQ(expected.size(), 36u);
     expected.insert(expected.end(), kMapSetChunkBytes.begin(), kMapSetChunkBytes.end());
@@ -47,7 +43,7 @@ TEST(GDBSave, NamesMapSourceAsCreatorWhoeverWroteTheFile) {
     Bytes baseCamp = Bytes().raw("MsRcf").u8(0).raw(HeaderChunks(109, 613)).cstr("BaseCamp");
     auto gdb = LoadAs<CGDBFile>(dir, baseCamp);
     ASSERT_NE(gdb, nullptr);
-    ASSERT_EQ(gdb->Save(dir.File("again.gdb")), 1);
+    ASSERT_TRUE(SaveNew(*gdb, dir.File("again.gdb")));
     std::vector<uint8_t> expected = kNewGdbHeader;
     expected.insert(expected.end(), kMapSetChunkBytes.begin(), kMapSetChunkBytes.end());
     EXPECT_EQ(Hex(ReadFile(dir.File("again.gdb"))), Hex(expected));
@@ -58,27 +54,15 @@ TEST(GDBSave, FailedWriteDeletesThePartialFile) {
     TempDir dir;
     auto mps = MpsWith(dir, {MapSourceChunk('W', MpsWayPointBody())});
     CGDBFile gdb;
-    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    ASSERT_EQ(ImportInto(gdb, *mps), 1);
     std::string path = dir.File("partial.gdb");
     int saved = 0;
     {
         FileSizeLimit limit(30);
-        saved = gdb.Save(path);
+        saved = SaveNew(gdb, path);
     }
     EXPECT_EQ(saved, 0);
     EXPECT_FALSE(FileExists(path));
-}
-
-TEST(GDBImport, TakesEveryOtherFormatOnTheModel) {
-    CGDBFile gdb;
-    CMPSFile mps;
-    EXPECT_EQ(gdb.CanImportFrom(mps), 1);
-    CGDBFile other;
-    EXPECT_EQ(gdb.CanImportFrom(other), 0) << "a format does not import itself";
-    for (int32_t id : {kFormatIdWTR, kFormatIdEVO, kFormatIdMPS, kFormatIdGTM, kFormatIdGPX}) {
-        OtherFormat source(id);
-        EXPECT_EQ(gdb.CanImportFrom(source), 1) << id;
-    }
 }
 
 TEST(GDBImport, MpsWaypointBecomesAChunkWithoutItsUnsetValues) {
@@ -92,7 +76,7 @@ TEST(GDBImport, MpsWaypointBecomesAChunkWithoutItsUnsetValues) {
     auto mps = MpsWith(dir, {MapSourceChunk('W', MpsWayPointBody(without)), MapSourceChunk('W', MpsWayPointBody(marker))});
     ASSERT_NE(mps, nullptr);
     CGDBFile gdb;
-    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    ASSERT_EQ(ImportInto(gdb, *mps), 1);
     ASSERT_EQ(gdb.GetWayPointCount(), 2);
 
     GdbWayPointFields expected;  // name A, no height, no depth, HasURL 0, TimeDefined 0
@@ -117,7 +101,7 @@ TEST(GDBImport, MpsTrackPointsWriteTimesOnlyWhenDefined) {
     auto mps = MpsWith(dir, {MapSourceChunk('T', trackBody)});
     ASSERT_NE(mps, nullptr);
     CGDBFile gdb;
-    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    ASSERT_EQ(ImportInto(gdb, *mps), 1);
     const CGDBChunkTrack& track = gdb.TrackList().At(0);
     Bytes expected;
     expected.cstr("trk").u8(1).u32(7).u32(2);
@@ -138,7 +122,7 @@ TEST(GDBImport, Cp950TextsBecomeUtf8) {
                              MapSourceChunk('T', MpsTrackBody(kTaipeiCp950, {{1, 2, 3.0, 4}}))});
     ASSERT_NE(mps, nullptr);
     CGDBFile gdb;
-    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    ASSERT_EQ(ImportInto(gdb, *mps), 1);
     EXPECT_EQ(gdb.WayPointList().At(0).Name, kTaipeiUtf8);
     EXPECT_EQ(gdb.WayPointList().At(0).Description, kTaipeiUtf8 + "!");
     EXPECT_EQ(gdb.TrackList().At(0).Name, kTaipeiUtf8);
@@ -155,8 +139,8 @@ TEST(GDBSave, SavedImportReadsBackInUtf8WithTheSameSummaries) {
                              MapSourceChunk('T', MpsTrackBody(kTaipeiCp950, {{1, 2, 3.0, 4}, {5, 6, 7.0, 8}}))});
     ASSERT_NE(mps, nullptr);
     CGDBFile gdb;
-    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
-    ASSERT_EQ(gdb.Save(dir.File("out.gdb")), 1);
+    ASSERT_EQ(ImportInto(gdb, *mps), 1);
+    ASSERT_TRUE(SaveNew(gdb, dir.File("out.gdb")));
     std::vector<uint8_t> bytes = ReadFile(dir.File("out.gdb"));
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 7, bytes.end()), kMapSetChunkBytes);
     auto back = LoadAs<CGDBFile>(dir, bytes, "back");
@@ -164,21 +148,21 @@ TEST(GDBSave, SavedImportReadsBackInUtf8WithTheSameSummaries) {
     ASSERT_EQ(back->GetWayPointCount(), 2);
     for (const auto& w : back->WayPointList().chunks) EXPECT_EQ(w->isUtf8, 1);
     for (const auto& t : back->TrackList().chunks) EXPECT_EQ(t->isUtf8, 1);
-    GPSWayPointInfo fromMps[2]{}, fromGdb[2]{};
-    ASSERT_EQ(mps->GetWayPoints(fromMps), 1);
-    ASSERT_EQ(back->GetWayPoints(fromGdb), 1);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_STREQ(fromGdb[i].name, fromMps[i].name);
-        EXPECT_EQ(fromGdb[i].latitude, fromMps[i].latitude);
-        EXPECT_EQ(fromGdb[i].longitude, fromMps[i].longitude);
+    gps::Data fromMps = mps->ToModel();
+    gps::Data fromGdb = back->ToModel();
+    ASSERT_EQ(fromGdb.waypoints.size(), 2u);
+    ASSERT_EQ(fromMps.waypoints.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(fromGdb.waypoints[i].name, fromMps.waypoints[i].name);
+        EXPECT_EQ(fromGdb.waypoints[i].latitude, fromMps.waypoints[i].latitude);
+        EXPECT_EQ(fromGdb.waypoints[i].longitude, fromMps.waypoints[i].longitude);
     }
-    GPSTrackInfo track{};
-    ASSERT_EQ(back->GetTracks(&track), 1);
-    EXPECT_EQ(std::string(track.name), kTaipeiCp950);
-    EXPECT_EQ(track.pointCount, 2);
+    ASSERT_EQ(fromGdb.tracks.size(), 1u);
+    EXPECT_EQ(fromGdb.tracks[0].name, Utf8(kTaipeiCp950));
+    EXPECT_EQ(fromGdb.tracks[0].PointCount(), 2u);
 
     // What was read is written again byte for byte.
-    ASSERT_EQ(back->Save(dir.File("again.gdb")), 1);
+    ASSERT_TRUE(SaveNew(*back, dir.File("again.gdb")));
     EXPECT_EQ(ReadFile(dir.File("again.gdb")), bytes);
 }
 
@@ -194,7 +178,7 @@ TEST(GDBSave, LoadedCodePageFileIsSavedReadableInUtf8) {
                     .raw(MapSourceChunk('T', GdbTrackBody(108, kTaipeiCp950, {{1, 2, true, 3.0, false, 0, false, 0}})));
     auto gdb = LoadAs<CGDBFile>(dir, old);
     ASSERT_NE(gdb, nullptr);
-    ASSERT_EQ(gdb->Save(dir.File("new.gdb")), 1);
+    ASSERT_TRUE(SaveNew(*gdb, dir.File("new.gdb")));
     auto back = LoadAs<CGDBFile>(dir, ReadFile(dir.File("new.gdb")), "back");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Header().Version(), 109);

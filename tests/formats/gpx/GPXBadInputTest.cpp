@@ -37,10 +37,9 @@ std::string Repeat(const std::string& piece, size_t count) {
 
 // Asks a loaded object for everything it hands out.
 void UseObject(const CGPXFile& file) {
-    std::vector<GPSWayPointInfo> wayPoints(static_cast<size_t>(file.GetWayPointCount()) + 1);
-    file.GetWayPoints(wayPoints.data());
-    std::vector<GPSTrackInfo> tracks(static_cast<size_t>(file.GetTrackCount()) + 1);
-    file.GetTracks(tracks.data());
+    file.GetWayPointCount();
+    file.GetTrackCount();
+    (void)ReadModel(file);
     file.GetTrackPointCount();
     file.GetRouteCount();
     MemoryTreeView tree;

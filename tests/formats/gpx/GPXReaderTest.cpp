@@ -11,6 +11,7 @@
 #include "formats/gpx/GPXFile.h"
 #include "support/DamageTests.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -360,13 +361,13 @@ TEST(GPXRead, MissingOrEmptyFileIsNotRecognised) {
     TempDir dir;
     CGPXFile prototype;
     int recognised = 0;
-    EXPECT_FALSE(prototype.Load(dir.File("missing.gpx"), recognised));
+    EXPECT_FALSE(LoadFile(prototype, dir.File("missing.gpx"), recognised));
     EXPECT_EQ(recognised, 0);
     WriteTextFile(dir.File("empty.gpx"), "");
-    EXPECT_FALSE(prototype.Load(dir.File("empty.gpx"), recognised));
+    EXPECT_FALSE(LoadFile(prototype, dir.File("empty.gpx"), recognised));
     EXPECT_EQ(recognised, 0);
     WriteTextFile(dir.File("good.gpx"), Document("<wpt lat=\"1\" lon=\"2\"/>"));
-    std::unique_ptr<CGPSFile> file = prototype.Load(dir.File("good.gpx"), recognised);
+    std::unique_ptr<CGPSFile> file = LoadFile(prototype, dir.File("good.gpx"), recognised);
     ASSERT_TRUE(file);
     EXPECT_EQ(recognised, 1);
     EXPECT_EQ(file->GetWayPointCount(), 1);
@@ -415,18 +416,18 @@ TEST(GPXRead, TrackPointCountsAddUpOverTracksAndSegments) {
     ASSERT_TRUE(parsed.file);
     EXPECT_EQ(parsed.file->GetTrackCount(), 3);
     EXPECT_EQ(parsed.file->GetTrackPointCount(), 11);
-    std::vector<GPSTrackInfo> tracks(3);
-    ASSERT_EQ(parsed.file->GetTracks(tracks.data()), 1);
-    EXPECT_EQ(tracks[0].pointCount, 4);
-    EXPECT_EQ(tracks[1].pointCount, 1);
-    EXPECT_EQ(tracks[2].pointCount, 6);
+    gps::Data data = parsed.file->ToModel();
+    ASSERT_EQ(data.tracks.size(), 3u);
+    EXPECT_EQ(data.tracks[0].PointCount(), 4u);
+    EXPECT_EQ(data.tracks[1].PointCount(), 1u);
+    EXPECT_EQ(data.tracks[2].PointCount(), 6u);
     const CGPXTagTrack& second = *parsed.file->tracks.records[1];
     // A segment without points is none.
     EXPECT_EQ(second.SegmentCount(), 1u);
     EXPECT_EQ(second.Segment(0).size(), 1u);
 }
 
-TEST(GPXSummaries, ReportWaypointsInTheSystemCodePage) {
+TEST(GPXRead, WaypointsKeepWholeTextsAndAPositionOffTheGlobeIsNone) {
     const std::string chineseUtf8 = "\xE5\x8F\xB0\xE5\x8C\x97";  // 台北
     gpxtest::ParsedFile parsed = ParseGpx(Document(
         "<wpt lat=\"-33.000000\" lon=\"121.5\"><ele>12.5</ele><name>" + chineseUtf8 + "</name><desc>" +
@@ -436,32 +437,21 @@ TEST(GPXSummaries, ReportWaypointsInTheSystemCodePage) {
         "<rte><rtept lat=\"1\" lon=\"1\"/></rte><rte/>"
         "<trk><name>" + std::string(40, 't') + "</name><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>"));
     ASSERT_TRUE(parsed.file);
-    const CGPXFile& file = *parsed.file;
-    EXPECT_EQ(file.GetWayPoints(nullptr), 0);
-    EXPECT_EQ(file.GetTracks(nullptr), 0);
-    EXPECT_EQ(file.GetRouteCount(), 1);  // <rte/> holds nothing
-
-    std::vector<GPSWayPointInfo> records(2);
-    std::memset(records.data(), 0x55, records.size() * sizeof(GPSWayPointInfo));
-    ASSERT_EQ(file.GetWayPoints(records.data()), 1);
     EXPECT_TRUE(parsed.report.ReadInPart());
-    EXPECT_EQ(std::string(records[0].name), Cp950(chineseUtf8));
-    EXPECT_EQ(records[0].latitude, -393705335);
-    EXPECT_EQ(records[0].longitude, static_cast<int32_t>(static_cast<int64_t>(121.5 * 4294967295.0 / 360.0)));
-    EXPECT_EQ(records[0].height, 12.5);
-    EXPECT_EQ(std::string(records[0].description), std::string(127, 'd'));
-    EXPECT_EQ(std::string(records[1].name), std::string(63, 'n'));
+    EXPECT_EQ(parsed.file->GetRouteCount(), 1);  // <rte/> holds nothing
+    gps::Data data = parsed.file->ToModel();
     // A position off the globe is no waypoint at all.
-    EXPECT_EQ(file.GetWayPointCount(), 2);
-    // No elevation: the unknown-height marker, which the dialog shows as ???.
-    EXPECT_TRUE(IsUnknownHeight(records[1].height));
-
-    std::vector<GPSTrackInfo> tracks(1);
-    std::memset(tracks.data(), 0x55, sizeof(GPSTrackInfo));
-    ASSERT_EQ(file.GetTracks(tracks.data()), 1);
-    EXPECT_EQ(std::string(tracks[0].name), std::string(31, 't'));
-    EXPECT_EQ(tracks[0].pointCount, 1);
-    EXPECT_EQ(tracks[0].reserved, 0);
+    ASSERT_EQ(data.waypoints.size(), 2u);
+    EXPECT_EQ(data.waypoints[0].name, chineseUtf8);
+    EXPECT_EQ(data.waypoints[0].latitude, -33.0);
+    EXPECT_EQ(data.waypoints[0].longitude, 121.5);
+    EXPECT_EQ(data.waypoints[0].height, 12.5);
+    EXPECT_EQ(data.waypoints[0].description, std::string(127, 'd'));
+    EXPECT_EQ(data.waypoints[1].name, std::string(100, 'n'));
+    EXPECT_EQ(data.waypoints[1].height, std::nullopt);
+    ASSERT_EQ(data.tracks.size(), 1u);
+    EXPECT_EQ(data.tracks[0].name, std::string(40, 't'));
+    EXPECT_EQ(data.tracks[0].PointCount(), 1u);
 }
 
 std::string SampleDocument() {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace gpxtest {
 
@@ -78,7 +79,7 @@ std::unique_ptr<CGPXFile> ImportGdb(const std::vector<uint8_t>& image) {
     std::unique_ptr<CGDBFile> gdb = GdbObject(image);
     auto gpx = std::make_unique<CGPXFile>();
     if (gdb) {
-        EXPECT_EQ(gpx->ImportFrom(*gdb), 1);
+        EXPECT_EQ(ImportInto(*gpx, *gdb), 1);
     }
     return gpx;
 }
@@ -86,7 +87,7 @@ std::unique_ptr<CGPXFile> ImportGdb(const std::vector<uint8_t>& image) {
 std::string SavedText(const CGPXFile& file) {
     TempDir dir;
     std::string path = dir.File("out.gpx");
-    if (!file.Save(path)) return {};
+    if (!SaveNew(file, path)) return {};
     std::vector<uint8_t> bytes = ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
 }

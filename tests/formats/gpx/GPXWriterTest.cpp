@@ -12,6 +12,7 @@
 #include "core/ByteSink.h"
 #include "formats/gpx/GPXFile.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -234,9 +235,9 @@ TEST(GPXSave, WhatWeWriteWeReadBack) {
     file.wayPoints.records.push_back(MakeWayPoint("South", -33.0, -70.5, -2.5));
     file.tracks.records.push_back(MakeTrack("Trail", 3));
     TempDir dir;
-    ASSERT_EQ(file.Save(dir.File("round.gpx")), 1);
+    ASSERT_TRUE(SaveNew(file, dir.File("round.gpx")));
     int recognised = 0;
-    std::unique_ptr<CGPSFile> loaded = CGPXFile().Load(dir.File("round.gpx"), recognised);
+    std::unique_ptr<CGPSFile> loaded = LoadFile(CGPXFile(), dir.File("round.gpx"), recognised);
     ASSERT_TRUE(loaded);
     const auto& back = static_cast<const CGPXFile&>(*loaded);
     EXPECT_EQ(back.header.Creator, "Wayfold");
@@ -282,14 +283,14 @@ TEST(GPXSave, NeverReplacesAnExistingFile) {
     std::string path = dir.File("out.gpx");
     WriteTextFile(path, std::string(100000, 'x'));
     CGPXFile file;
-    EXPECT_EQ(file.Save(path), 0);
+    EXPECT_FALSE(SaveNew(file, path));
     EXPECT_EQ(ReadFile(path).size(), 100000u);
 }
 
 TEST(GPXSave, FailsWhenTheFileCannotBeCreated) {
     TempDir dir;
     CGPXFile file;
-    EXPECT_EQ(file.Save(dir.File("no/such/folder.gpx")), 0);
+    EXPECT_FALSE(SaveNew(file, dir.File("no/such/folder.gpx")));
     EXPECT_FALSE(FileExists(dir.File("no/such/folder.gpx")));
 }
 
@@ -300,7 +301,7 @@ TEST(GPXSave, LeavesAFileHeldByAnotherProgramAlone) {
     FileLock lock(path);
     ASSERT_TRUE(lock.Held());
     CGPXFile file;
-    EXPECT_EQ(file.Save(path), 0);
+    EXPECT_FALSE(SaveNew(file, path));
     std::vector<uint8_t> bytes = ReadFile(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "theirs");
 }
@@ -322,7 +323,7 @@ TEST(GPXSave, FailedWriteFailsTheSaveAndRemovesThePartialFile) {
         struct rlimit limit {};
         limit.rlim_cur = limit.rlim_max = 64 * 1024;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-        int saved = file.Save(path);
+        int saved = SaveNew(file, path);
         int code = saved != 0 ? 1 : (FileExists(path) ? 2 : 0);
         _exit(code);
     }

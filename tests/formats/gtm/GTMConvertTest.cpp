@@ -7,6 +7,7 @@
 #include "formats/gtm/GTMFile.h"
 #include "support/TestFiles.h"
 #include "formats/FormatRegistry.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ template <typename Format>
 void SaveSample(const std::string& path) {
     Format file;
     ASSERT_TRUE(file.FromModel(SampleData()));
-    ASSERT_EQ(file.Save(path), 1);
+    ASSERT_TRUE(SaveNew(file, path));
 }
 
 std::unique_ptr<CGPSFile> LoadGtm(const std::string& path) {
     int recognised = 0;
-    return CGTMFile().Load(path, recognised);
+    return LoadFile(CGTMFile(), path, recognised);
 }
 
 void ExpectSampleContents(const std::string& gtmPath) {
@@ -63,18 +64,17 @@ void ExpectSampleContents(const std::string& gtmPath) {
     EXPECT_EQ(gtm->GetWayPointCount(), 3);
     EXPECT_EQ(gtm->GetTrackCount(), 2);
     EXPECT_EQ(gtm->GetTrackPointCount(), 7);
-    GPSWayPointInfo records[3];
-    ASSERT_EQ(gtm->GetWayPoints(records), 1);
-    EXPECT_EQ(Utf8(records[0].name), "北投");
-    EXPECT_EQ(Utf8(records[1].name), "台北車站");
-    EXPECT_STREQ(records[2].name, "ABC");
-    EXPECT_NEAR(records[2].latitude, Units(24.0), 1);
-    GPSTrackInfo tracks[2];
-    ASSERT_EQ(gtm->GetTracks(tracks), 1);
-    EXPECT_STREQ(tracks[0].name, "track0");
-    EXPECT_EQ(tracks[0].pointCount, 3);
-    EXPECT_STREQ(tracks[1].name, "track1");
-    EXPECT_EQ(tracks[1].pointCount, 4);
+    gps::Data data = gtm->ToModel();
+    ASSERT_EQ(data.waypoints.size(), 3u);
+    EXPECT_EQ(data.waypoints[0].name, "北投");
+    EXPECT_EQ(data.waypoints[1].name, "台北車站");
+    EXPECT_EQ(data.waypoints[2].name, "ABC");
+    EXPECT_NEAR(data.waypoints[2].latitude, 24.0, 1e-6);
+    ASSERT_EQ(data.tracks.size(), 2u);
+    EXPECT_EQ(data.tracks[0].name, "track0");
+    EXPECT_EQ(data.tracks[0].PointCount(), 3u);
+    EXPECT_EQ(data.tracks[1].name, "track1");
+    EXPECT_EQ(data.tracks[1].PointCount(), 4u);
 }
 
 TEST(GTMConvert, BatchFromGpx) {

@@ -12,10 +12,12 @@
 #include "GTMFixtures.h"
 #include "core/DateTime.h"
 #include "core/FormatIds.h"
+#include "core/Units.h"
 #include "formats/gtm/GTMFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "support/TreeText.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -109,9 +111,9 @@ std::vector<std::string> FilesIn(const TempDir& dir) {
 
 std::unique_ptr<CGPSFile> SaveAndLoad(const CGTMFile& gtm) {
     TempDir dir;
-    EXPECT_EQ(gtm.Save(dir.File("out.gtm")), 1);
+    EXPECT_TRUE(SaveNew(gtm, dir.File("out.gtm")));
     int recognised = 0;
-    return CGTMFile().Load(dir.File("out.gtm"), recognised);
+    return LoadFile(CGTMFile(), dir.File("out.gtm"), recognised);
 }
 
 std::string NameBytes(const CGTMWayPoint::Record& rec) { return std::string(rec.Name, kGTMNameSize); }
@@ -176,12 +178,12 @@ TEST(GTMFromModel, DoubleByteNamesAreWrittenFirst) {
     AddWayPoint(mps, Wp("XYZ"));
     std::unique_ptr<CGPSFile> back = SaveAndLoad(*Import(mps));
     ASSERT_TRUE(back);
-    GPSWayPointInfo records[4];
-    ASSERT_EQ(back->GetWayPoints(records), 1);
-    EXPECT_EQ(Utf8(records[0].name), "北投");
-    EXPECT_EQ(Utf8(records[1].name), "台北");
-    EXPECT_STREQ(records[2].name, "ABC");
-    EXPECT_STREQ(records[3].name, "XYZ");
+    gps::Data data = back->ToModel();
+    ASSERT_EQ(data.waypoints.size(), 4u);
+    EXPECT_EQ(data.waypoints[0].name, "北投");
+    EXPECT_EQ(data.waypoints[1].name, "台北");
+    EXPECT_EQ(data.waypoints[2].name, "ABC");
+    EXPECT_EQ(data.waypoints[3].name, "XYZ");
 }
 
 TEST(GTMFromModel, NamesAreCutOrPaddedToTenBytes) {
@@ -350,12 +352,12 @@ TEST(GTMFromModel, TrackLogFlagsHeightsAndCounts) {
     std::unique_ptr<CGPSFile> back = SaveAndLoad(*gtm);
     ASSERT_TRUE(back);
     ASSERT_EQ(back->GetTrackCount(), 2);
-    GPSTrackInfo tracks[2];
-    ASSERT_EQ(back->GetTracks(tracks), 1);
-    EXPECT_STREQ(tracks[0].name, "first");
-    EXPECT_EQ(tracks[0].pointCount, 3);
-    EXPECT_STREQ(tracks[1].name, "second");
-    EXPECT_EQ(tracks[1].pointCount, 2);
+    gps::Data data = back->ToModel();
+    ASSERT_EQ(data.tracks.size(), 2u);
+    EXPECT_EQ(data.tracks[0].name, "first");
+    EXPECT_EQ(data.tracks[0].PointCount(), 3u);
+    EXPECT_EQ(data.tracks[1].name, "second");
+    EXPECT_EQ(data.tracks[1].PointCount(), 2u);
 }
 
 TEST(GTMFromModel, ElevenTracksCycleTheColours) {
@@ -409,14 +411,15 @@ TEST(GTMFromModel, WrittenFileReadsBack) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetWayPointCount(), 2);
     EXPECT_EQ(back->GetTrackPointCount(), 2);
-    GPSWayPointInfo records[2];
-    ASSERT_EQ(back->GetWayPoints(records), 1);
-    EXPECT_EQ(Utf8(records[0].name), "北投溫泉博");
-    EXPECT_EQ(Utf8(records[0].description), "新北投");
-    EXPECT_NEAR(records[0].height, 1092.0, 1e-9);
+    gps::Data data = back->ToModel();
+    ASSERT_EQ(data.waypoints.size(), 2u);
+    EXPECT_EQ(data.waypoints[0].name, "北投溫泉博");
+    EXPECT_EQ(data.waypoints[0].comment + data.waypoints[0].description, "新北投");
+    ASSERT_TRUE(data.waypoints[0].height);
+    EXPECT_NEAR(*data.waypoints[0].height, 1092.0, 1e-9);
     // Degrees and back lose at most one unit to truncation.
-    EXPECT_NEAR(records[0].latitude, a.latitude, 1);
-    EXPECT_NEAR(records[0].longitude, a.longitude, 1);
+    EXPECT_NEAR(DegreesToUnits(data.waypoints[0].latitude), a.latitude, 1);
+    EXPECT_NEAR(DegreesToUnits(data.waypoints[0].longitude), a.longitude, 1);
     const CGTMFile& loaded = dynamic_cast<const CGTMFile&>(*back);
     EXPECT_EQ(loaded.trackLog.At(0).Date, 1700000000u - 631065600u);
     EXPECT_EQ(loaded.header.Version, 211);
@@ -469,13 +472,13 @@ TEST(GTMSave, UncreatableFileFailsWithoutAFile) {
     gps::Data mps;
     std::unique_ptr<CGTMFile> gtm = Import(mps);
     TempDir dir;
-    EXPECT_EQ(gtm->Save(dir.File("no/such/folder.gtm")), 0);
+    EXPECT_FALSE(SaveNew(*gtm, dir.File("no/such/folder.gtm")));
     std::string locked = dir.File("locked.gtm");
     WriteFile(locked, {1, 2, 3});
     {
         FileLock lock(locked);
         ASSERT_TRUE(lock.Held());
-        EXPECT_EQ(gtm->Save(locked), 0);
+        EXPECT_FALSE(SaveNew(*gtm, locked));
     }
     // Someone else's file is left alone.
     EXPECT_EQ(ReadFile(locked), std::vector<uint8_t>({1, 2, 3}));
@@ -488,7 +491,7 @@ TEST(GTMSave, ExistingFileIsNeverReplaced) {
     TempDir dir;
     std::string existing = dir.File("existing.gtm");
     WriteFile(existing, {1, 2, 3});
-    EXPECT_EQ(gtm->Save(existing), 0);
+    EXPECT_FALSE(SaveNew(*gtm, existing));
     EXPECT_EQ(ReadFile(existing), std::vector<uint8_t>({1, 2, 3}));
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>({"existing.gtm"}));
 }
@@ -504,11 +507,11 @@ TEST(GTMSave, FailedWriteLeavesNoFile) {
     int saved = 0;
     {
         FileSizeLimit limit(300);
-        saved = gtm->Save(path);
+        saved = SaveNew(*gtm, path);
     }
     EXPECT_EQ(saved, 0);
     EXPECT_TRUE(FilesIn(dir).empty());
-    EXPECT_EQ(gtm->Save(path), 1);
+    EXPECT_TRUE(SaveNew(*gtm, path));
     EXPECT_EQ(ReadFile(path), SerializedGtm(*gtm));
 }
 

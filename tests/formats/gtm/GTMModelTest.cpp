@@ -72,11 +72,6 @@ TEST(GTMModel, UnknownHeightsStayUnknownBothWays) {
     ASSERT_EQ(data.tracks.size(), 1u);
     EXPECT_EQ(data.tracks[0].segments[0].points[0].Height(), std::nullopt);
     EXPECT_EQ(data.tracks[0].segments[0].points[1].Height(), 12.5);
-    // The summary shows it as the unknown height every format shows.
-    GPSWayPointInfo records[4];
-    ASSERT_EQ(parsed.file->GetWayPoints(records), 1);
-    EXPECT_TRUE(IsUnknownHeight(records[0].height));
-    EXPECT_EQ(records[1].height, 0.0);
 
     std::unique_ptr<CGTMFile> built = Built(data);
     EXPECT_EQ(built->waypoints.records[0].Height, kGTMUnknownHeight);

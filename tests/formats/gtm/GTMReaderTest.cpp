@@ -13,6 +13,7 @@
 #include "formats/gtm/GTMFile.h"
 #include "support/DamageTests.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 // ---- Largest single allocation, to show that no count from a file sizes an array ----
 namespace {
@@ -310,9 +311,9 @@ TEST(GTMLoad, RealFileWithMapImagesLoadsWhole) {
 TEST(GTMLoad, EmptyOrMissingFileIsNotRecognised) {
     TempDir dir;
     int recognised = 0;
-    EXPECT_FALSE(CGTMFile().Load(dir.File("missing.gtm"), recognised));
+    EXPECT_FALSE(LoadFile(CGTMFile(), dir.File("missing.gtm"), recognised));
     WriteFile(dir.File("empty.gtm"), {});
-    EXPECT_FALSE(CGTMFile().Load(dir.File("empty.gtm"), recognised));
+    EXPECT_FALSE(LoadFile(CGTMFile(), dir.File("empty.gtm"), recognised));
     EXPECT_EQ(recognised, 0);
     ParsedGtm parsed = ParseGtm({});
     EXPECT_FALSE(parsed.file);
@@ -376,25 +377,22 @@ TEST(GTMSummary, WayPointRecords) {
     ParsedGtm loaded = ParseGtm(file);
     ASSERT_TRUE(loaded.file);
     ASSERT_EQ(loaded.file->GetWayPointCount(), 4);
-    EXPECT_EQ(loaded.file->GetWayPoints(nullptr), 0);
 
-    GPSWayPointInfo records[4];
-    std::memset(records, 'x', sizeof records);
-    ASSERT_EQ(loaded.file->GetWayPoints(records), 1);
-    EXPECT_STREQ(records[0].name, "PEAK");
-    EXPECT_EQ(records[0].latitude, 1073741823);  // 90 degrees: a quarter of 2^32 - 1, truncated
-    EXPECT_EQ(records[0].longitude, -2147483647);
-    EXPECT_DOUBLE_EQ(records[0].height, 1234.5);
-    EXPECT_STREQ(records[0].description, "the top");
-    EXPECT_STREQ(records[1].name, "TEN CHARS!");
-    EXPECT_EQ(records[1].latitude, -536870911);
-    // No comment: the description is left as it was.
-    EXPECT_EQ(records[1].description[0], 'x');
-    EXPECT_STREQ(records[2].name, "");
-    // A long comment is cut to the field and keeps its terminator.
-    EXPECT_EQ(std::strlen(records[2].description), sizeof records[2].description - 1);
+    gps::Data data = loaded.file->ToModel();
+    ASSERT_EQ(data.waypoints.size(), 4u);
+    const std::vector<gps::Waypoint>& w = data.waypoints;
+    EXPECT_EQ(w[0].name, "PEAK");
+    EXPECT_EQ(w[0].latitude, 90.0);
+    EXPECT_EQ(w[0].longitude, -180.0);
+    EXPECT_EQ(w[0].height, 1234.5);
+    EXPECT_EQ(w[0].comment + w[0].description, "the top");
+    EXPECT_EQ(w[1].name, "TEN CHARS!");
+    EXPECT_EQ(w[1].latitude, -45.0);
+    EXPECT_EQ(w[1].comment + w[1].description, "");
+    EXPECT_EQ(w[2].name, "");
+    EXPECT_EQ(w[2].comment + w[2].description, std::string(300, 'c')) << "a comment is read whole";
     // Only spaces at the very end of the ten bytes are trimmed; a zero byte ends the name.
-    EXPECT_STREQ(records[3].name, "AB  ");
+    EXPECT_EQ(w[3].name, "AB  ");
 }
 
 TEST(GTMSummary, TracksFollowNewSegmentFlags) {
@@ -415,24 +413,21 @@ TEST(GTMSummary, TracksFollowNewSegmentFlags) {
         ParsedGtm loaded = ParseGtm(c.file);
         ASSERT_TRUE(loaded.file);
         ASSERT_EQ(loaded.file->GetTrackCount(), c.tracks);
-        std::vector<GPSTrackInfo> records(c.pointCounts.size() + 1);
-        ASSERT_EQ(loaded.file->GetTracks(records.data()), 1);
-        for (size_t i = 0; i < c.pointCounts.size(); ++i) EXPECT_EQ(records[i].pointCount, c.pointCounts[i]);
+        gps::Data data = loaded.file->ToModel();
+        ASSERT_EQ(data.tracks.size(), c.pointCounts.size());
+        for (size_t i = 0; i < c.pointCounts.size(); ++i) {
+            EXPECT_EQ(data.tracks[i].PointCount(), static_cast<size_t>(c.pointCounts[i]));
+        }
     }
 }
 
 TEST(GTMSummary, TrackNamesComeFromTheStylesThatExist) {
     ParsedGtm loaded = ParseGtm(TrackFile({1, 0, 1}, {"first"}));
     ASSERT_TRUE(loaded.file);
-    GPSTrackInfo records[2];
-    std::memset(records, 0, sizeof records);
-    std::strcpy(records[1].name, "untouched");
-    ASSERT_EQ(loaded.file->GetTracks(records), 1);
-    EXPECT_STREQ(records[0].name, "first");
-    EXPECT_STREQ(records[1].name, "untouched");
-    EXPECT_EQ(records[1].pointCount, 1);
-    EXPECT_EQ(records[1].reserved, 0);
-    EXPECT_EQ(loaded.file->GetTracks(nullptr), 0);
+    gps::Data data = loaded.file->ToModel();
+    ASSERT_EQ(data.tracks.size(), 2u);
+    EXPECT_EQ(data.tracks[0].name, "first");
+    EXPECT_EQ(data.tracks[1].PointCount(), 1u);
 }
 
 TEST(GTMSummary, LongTrackNameIsCutAtACharacter) {
@@ -442,9 +437,9 @@ TEST(GTMSummary, LongTrackNameIsCutAtACharacter) {
     for (int i = 0; i < 16; ++i) name += Cp950("北");
     ParsedGtm loaded = ParseGtm(TrackFile({1}, {name.c_str()}));
     ASSERT_TRUE(loaded.file);
-    GPSTrackInfo record{};
-    ASSERT_EQ(loaded.file->GetTracks(&record), 1);
-    EXPECT_EQ(std::string(record.name), name.substr(0, 31));
+    gps::Data data = loaded.file->ToModel();
+    ASSERT_EQ(data.tracks.size(), 1u);
+    EXPECT_EQ(data.tracks[0].name, Utf8(name)) << "a track's name is read whole";
 }
 
 TEST(GTMSummary, RoutesCountNewRouteFlagsAndImagesAreNotMaps) {
@@ -495,7 +490,7 @@ TEST(GTMSave, LoadedFileSavesToTheSameBytes) {
     ASSERT_TRUE(loaded.file);
     EXPECT_EQ(Hex(SerializedGtm(loaded.Gtm())), Hex(valid.data()));
     TempDir dir;
-    ASSERT_EQ(loaded.file->Save(dir.File("again.gtm")), 1);
+    ASSERT_TRUE(SaveNew(*loaded.file, dir.File("again.gtm")));
     EXPECT_EQ(Hex(ReadFile(dir.File("again.gtm"))), Hex(valid.data()));
 }
 

@@ -9,6 +9,7 @@
 #include "formats/mps/MPSFile.h"
 #include "support/TestFiles.h"
 #include "support/TreeText.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ TEST(GTMTree, BuiltFileShowsItsDefaults) {
     CGTMFile gtm;
     ASSERT_TRUE(gtm.FromModel(data));
     TempDir dir;
-    ASSERT_EQ(gtm.Save(dir.File("empty.gtm")), 1);
+    ASSERT_TRUE(SaveNew(gtm, dir.File("empty.gtm")));
     int recognised = 0;
-    std::unique_ptr<CGPSFile> loaded = CGTMFile().Load(dir.File("empty.gtm"), recognised);
+    std::unique_ptr<CGPSFile> loaded = LoadFile(CGTMFile(), dir.File("empty.gtm"), recognised);
     ASSERT_TRUE(loaded);
     std::vector<std::string> lines = TreeLines(*loaded);
     ASSERT_FALSE(lines.empty());

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Units.h"
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
 #include "support/DamageTests.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -134,7 +136,7 @@ TEST(MPSChunks, ExtraWaypointBytesStayInTheBodyAndAreSavedBack) {
     auto file = LoadAs<CMPSFile>(dir, WithChunks({MapSourceChunk('W', body)}));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->WayPointList().At(0).body, body.data());
-    ASSERT_TRUE(file->Save(dir.File("saved.mps")));
+    ASSERT_TRUE(SaveNew(*file, dir.File("saved.mps")));
     std::vector<uint8_t> saved = ReadFile(dir.File("saved.mps"));
     std::vector<uint8_t> chunk = MapSourceChunk('W', body);
     EXPECT_NE(std::search(saved.begin(), saved.end(), chunk.begin(), chunk.end()), saved.end());
@@ -217,7 +219,7 @@ TEST(MPSChunks, DecodesEveryWaypointAndPointField) {
     EXPECT_EQ(t.Point(0).Time, 40u);
 }
 
-TEST(MPSSummary, RecordsCarryTheFieldsAndCutLongTextsAtCharacterBoundaries) {
+TEST(MPSModel, WaypointsAndTracksCarryTheirFieldsWhole) {
     TempDir dir;
     MpsWayPointFields fields;
     // 62 ASCII bytes, then a two-byte character that would straddle the 63-byte limit.
@@ -231,21 +233,17 @@ TEST(MPSSummary, RecordsCarryTheFieldsAndCutLongTextsAtCharacterBoundaries) {
                                                   MapSourceChunk('T', MpsTrackBody("B", std::vector<MpsPointFields>(5)))}));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->GetTrackPointCount(), 8);
-    EXPECT_EQ(file->GetWayPoints(nullptr), 0);
-    EXPECT_EQ(file->GetTracks(nullptr), 0);
-    GPSWayPointInfo wayPoint{};
-    ASSERT_EQ(file->GetWayPoints(&wayPoint), 1);
-    EXPECT_EQ(std::string(wayPoint.name), std::string(62, 'n'));
-    EXPECT_EQ(std::string(wayPoint.description), std::string(126, 'd'));
-    EXPECT_EQ(wayPoint.height, 1.0e25);  // the stored value, whatever the flag says
-    EXPECT_EQ(wayPoint.latitude, fields.latitude);
-    EXPECT_EQ(wayPoint.longitude, fields.longitude);
-    GPSTrackInfo tracks[2]{};
-    ASSERT_EQ(file->GetTracks(tracks), 1);
-    EXPECT_EQ(std::string(tracks[0].name), std::string(30, 't'));
-    EXPECT_EQ(tracks[0].pointCount, 3);
-    EXPECT_EQ(tracks[1].pointCount, 5);
-    EXPECT_EQ(tracks[1].reserved, 0);
+    gps::Data data = file->ToModel();
+    ASSERT_EQ(data.waypoints.size(), 1u);
+    EXPECT_EQ(data.waypoints[0].name, std::string(62, 'n') + "台");
+    EXPECT_EQ(data.waypoints[0].description, std::string(126, 'd') + "北");
+    EXPECT_EQ(data.waypoints[0].height, std::nullopt);
+    EXPECT_EQ(data.waypoints[0].latitude, UnitsToDegrees(fields.latitude));
+    EXPECT_EQ(data.waypoints[0].longitude, UnitsToDegrees(fields.longitude));
+    ASSERT_EQ(data.tracks.size(), 2u);
+    EXPECT_EQ(data.tracks[0].name, std::string(30, 't') + "台");
+    EXPECT_EQ(data.tracks[0].PointCount(), 3u);
+    EXPECT_EQ(data.tracks[1].PointCount(), 5u);
 }
 
 TEST(MPSDamage, EveryCutAndFlippedCopyIsReadOrRefused) {

@@ -9,6 +9,7 @@
 #include "formats/mps/MapSourceTestBytes.h"
 #include "platform/CodePage.h"
 #include "support/TreeText.h"
+#include "support/FileCalls.h"
 
 TEST(MPSTree, SmallFileShowsEveryPartChunkAndField) {
     MpsWayPointFields w;
@@ -143,7 +144,7 @@ TEST(MPSTree, WaypointTitleShowsTheHeightTruncatedOrUnknown) {
 TEST(MPSTree, WrittenHeaderShowsOurVersionsAndTexts) {
     TempDir dir;
     CMPSFile empty;
-    ASSERT_EQ(empty.Save(dir.File("new.mps")), 1);
+    ASSERT_TRUE(SaveNew(empty, dir.File("new.mps")));
     auto mps = LoadAs<CMPSFile>(dir, ReadFile(dir.File("new.mps")), "loaded");
     ASSERT_NE(mps, nullptr);
     std::vector<std::string> lines = TreeLinesUtf8(*mps);

@@ -6,6 +6,7 @@
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ std::unique_ptr<CGDBFile> GdbWith(const TempDir& dir, std::initializer_list<Byte
     return LoadAs<CGDBFile>(dir, file, name);
 }
 
-class OtherFormat : public CGPSFile {
-public:
-    explicit OtherFormat(int32_t id) : CGPSFile(id) {}
-};
-
 // A format of another id that reads into the model.
 class ModelSource : public CGPSFile {
 public:
@@ -40,7 +36,7 @@ public:
 TEST(MPSSave, NewObjectWritesTheHeaderAndTheMapSetChunk) {
     TempDir dir;
     CMPSFile file;
-    ASSERT_EQ(file.Save(dir.File("empty.mps")), 1);
+    ASSERT_TRUE(SaveNew(file, dir.File("empty.mps")));
     std::vector<uint8_t> expected = kNewMpsHeader;
     expected.insert(expected.end(), kMapSetChunkBytes.begin(), kMapSetChunkBytes.end());
     EXPECT_EQ(Hex(ReadFile(dir.File("empty.mps"))), Hex(expected));
@@ -54,8 +50,8 @@ TEST(MPSSave, SavedFileReadsBackWithEveryField) {
                                                                            {-4, -5, false, 0, false, 0}}))});
     ASSERT_NE(gdb, nullptr);
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(*gdb), 1);
-    ASSERT_EQ(mps.Save(dir.File("out.mps")), 1);
+    ASSERT_EQ(ImportInto(mps, *gdb), 1);
+    ASSERT_TRUE(SaveNew(mps, dir.File("out.mps")));
     std::vector<uint8_t> bytes = ReadFile(dir.File("out.mps"));
     ASSERT_GE(bytes.size(), 33u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 7, bytes.end()), kMapSetChunkBytes);
@@ -75,7 +71,7 @@ TEST(MPSSave, SavedFileReadsBackWithEveryField) {
     EXPECT_EQ(back->Header().header41.HeaderText1, std::optional<std::string>("SQA"));
 
     // Saving what was read writes the same bytes again.
-    ASSERT_EQ(back->Save(dir.File("again.mps")), 1);
+    ASSERT_TRUE(SaveNew(*back, dir.File("again.mps")));
     EXPECT_EQ(ReadFile(dir.File("again.mps")), bytes);
 }
 
@@ -89,7 +85,7 @@ TEST(MPSSave, LongHeaderTextsGrowTheHeaderChunk) {
                      .raw(MapSourceChunk('A', Bytes().u16(504).cstr("other").cstr(longText).cstr(longText)));
     auto mps = LoadAs<CMPSFile>(dir, file);
     ASSERT_NE(mps, nullptr);
-    ASSERT_EQ(mps->Save(dir.File("saved.mps")), 1);
+    ASSERT_TRUE(SaveNew(*mps, dir.File("saved.mps")));
     auto back = LoadAs<CMPSFile>(dir, ReadFile(dir.File("saved.mps")), "back");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Header().header41.HeaderText1, std::optional<std::string>("SQA"));
@@ -101,12 +97,12 @@ TEST(MPSSave, FailedWriteDeletesThePartialFile) {
     TempDir dir;
     auto gdb = GdbWith(dir, {MapSourceChunk('W', GdbWayPointBody(109))});
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(*gdb), 1);
+    ASSERT_EQ(ImportInto(mps, *gdb), 1);
     std::string path = dir.File("partial.mps");
     int saved = 0;
     {
         FileSizeLimit limit(20);
-        saved = mps.Save(path);
+        saved = SaveNew(mps, path);
     }
     EXPECT_EQ(saved, 0);
     EXPECT_FALSE(FileExists(path));
@@ -119,28 +115,19 @@ TEST(MPSSave, FileHeldByAnotherProgramIsLeftAlone) {
     FileLock lock(path);
     ASSERT_TRUE(lock.Held());
     CMPSFile mps;
-    EXPECT_EQ(mps.Save(path), 0);
+    EXPECT_FALSE(SaveNew(mps, path));
     EXPECT_EQ(ReadFile(path), (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST(MPSImport, TakesEveryOtherFormatOnTheModelThroughIt) {
+TEST(MPSImport, BuildsFromTheModel) {
     CMPSFile mps;
-    CGDBFile gdb;
-    EXPECT_EQ(mps.CanImportFrom(gdb), 1);
-    CMPSFile other;
-    EXPECT_EQ(mps.CanImportFrom(other), 0) << "a format does not import itself";
-    for (int32_t id : {kFormatIdWTR, kFormatIdEVO, kFormatIdGTM, kFormatIdGPX}) {
-        OtherFormat source(id);
-        EXPECT_EQ(mps.CanImportFrom(source), 1) << id;
-    }
     ModelSource source;
     gps::Waypoint w;
     w.name = "From the model";
     w.latitude = 25.0;
     w.longitude = 121.5;
     source.data.waypoints.push_back(w);
-    ASSERT_EQ(mps.CanImportFrom(source), 1);
-    ASSERT_EQ(mps.ImportFrom(source), 1);
+    ASSERT_EQ(ImportInto(mps, source), 1);
     ASSERT_EQ(mps.GetWayPointCount(), 1);
     EXPECT_EQ(mps.WayPointList().At(0).Name, "From the model");
 }
@@ -150,7 +137,7 @@ TEST(MPSImport, GdbWaypointBecomesAn88ByteChunkForNameAWithoutDescription) {
     auto gdb = GdbWith(dir, {MapSourceChunk('W', GdbWayPointBody(109))});
     ASSERT_NE(gdb, nullptr);
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(*gdb), 1);
+    ASSERT_EQ(ImportInto(mps, *gdb), 1);
     ASSERT_EQ(mps.GetWayPointCount(), 1);
     const CMPSChunkWayPoint& w = mps.WayPointList().At(0);
     MpsWayPointFields expected;  // name A, 12.5 m, display 1, icon 18
@@ -173,7 +160,7 @@ TEST(MPSImport, GdbWaypointFieldsAndIcons) {
         fields.hasHeight = false;
         auto gdb = GdbWith(dir, {MapSourceChunk('W', GdbWayPointBody(109, fields))});
         CMPSFile mps;
-        ASSERT_EQ(mps.ImportFrom(*gdb), 1);
+        ASSERT_EQ(ImportInto(mps, *gdb), 1);
         const CMPSChunkWayPoint& w = mps.WayPointList().At(0);
         EXPECT_EQ(w.Icon, c.mpsIcon) << c.gdbIcon;
         EXPECT_EQ(w.HeightDefined, 0);
@@ -200,7 +187,7 @@ TEST(MPSImport, GdbTextsComeBackToCp950) {
                              MapSourceChunk('T', GdbTrackBody(109, longName, {}))});
     ASSERT_NE(gdb, nullptr);
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(*gdb), 1);
+    ASSERT_EQ(ImportInto(mps, *gdb), 1);
     EXPECT_EQ(mps.WayPointList().At(0).Name, taipeiCp950);
     EXPECT_EQ(mps.WayPointList().At(0).Description, taipeiCp950 + "!");
     EXPECT_EQ(mps.TrackList().At(0).Name, taipeiCp950);
@@ -215,7 +202,7 @@ TEST(MPSImport, CodePageGdbTrackNamesAreCopiedAndCut) {
     auto gdb = GdbWith(dir, {MapSourceChunk('T', GdbTrackBody(108, name, {{7, 8, true, 1.5, true, 5}}))}, 108);
     ASSERT_NE(gdb, nullptr);
     CMPSFile mps;
-    ASSERT_EQ(mps.ImportFrom(*gdb), 1);
+    ASSERT_EQ(ImportInto(mps, *gdb), 1);
     const CMPSChunkTrack& track = mps.TrackList().At(0);
     EXPECT_EQ(track.Name, std::string(30, 'x'));
     CMPSTrackPoint p = track.Point(0);

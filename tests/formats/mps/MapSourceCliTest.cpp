@@ -9,6 +9,7 @@
 #include "formats/gdb/GDBFile.h"
 #include "formats/mps/MPSFile.h"
 #include "formats/mps/MapSourceTestBytes.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(MapSourceCli, MpsToGdbAndBackKeepsNamesCoordinatesHeightsTimesAndPoints) {
     TempDir dir;
     std::unique_ptr<CMPSFile> owned = BuildSource();
     const CMPSFile& source = *owned;
-    ASSERT_EQ(source.Save(dir.File("trip.mps")), 1);
+    ASSERT_TRUE(SaveNew(source, dir.File("trip.mps")));
 
     CliResult toGdb = RunCliProgram({"convert", "--to", "gdb", dir.File("trip.mps")});
     ASSERT_EQ(toGdb.status, 0) << toGdb.out << toGdb.err;
@@ -129,7 +130,7 @@ TEST(MapSourceCli, InfoAndInspectReadBothFormats) {
     TempDir dir;
     std::unique_ptr<CMPSFile> owned = BuildSource();
     const CMPSFile& source = *owned;
-    ASSERT_EQ(source.Save(dir.File("trip.mps")), 1);
+    ASSERT_TRUE(SaveNew(source, dir.File("trip.mps")));
     ASSERT_EQ(RunCliProgram({"convert", "--to", "gdb", dir.File("trip.mps")}).status, 0);
     struct Case {
         const char* file;
@@ -152,7 +153,7 @@ TEST(MapSourceCli, InfoAndInspectReadBothFormats) {
 TEST(MapSourceCli, CollectGathersFromMpsAndGdbIntoANewMps) {
     TempDir dir;
     std::unique_ptr<CMPSFile> source = BuildSource();
-    ASSERT_EQ(source->Save(dir.File("trip.mps")), 1);
+    ASSERT_TRUE(SaveNew(*source, dir.File("trip.mps")));
     ASSERT_EQ(RunCliProgram({"convert", "--to", "gdb", dir.File("trip.mps")}).status, 0);
     CliResult collect = RunCliProgram({"collect", "--keyword", "台北", "--output", dir.File("found.mps"),
                                        dir.File("trip.mps"), dir.File("trip.gdb")});

@@ -11,6 +11,7 @@
 #include "core/GPSFile.h"
 #include "support/Bytes.h"
 #include "support/TestFiles.h"
+#include "support/FileCalls.h"
 
 inline Bytes MapSourceChunk(char type, const Bytes& body) { return Bytes().chunk(type, body); }
 
@@ -278,7 +279,7 @@ std::unique_ptr<CGPSFile> LoadBytes(const TempDir& dir, const std::vector<uint8_
     std::string path = dir.File(name + "." + prototype.GetExtension());
     WriteFile(path, bytes);
     recognised = 0;
-    return prototype.Load(path, recognised);
+    return LoadFile(prototype, path, recognised);
 }
 
 template <typename Format>

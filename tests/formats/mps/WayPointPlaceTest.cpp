@@ -11,6 +11,7 @@
 #include "formats/mps/MapSourceTestBytes.h"
 #include "support/DamageTests.h"
 #include "support/TreeText.h"
+#include "support/FileCalls.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST(WayPointPlace, MpsReadsShowsAndWritesBackThePlace) {
     EXPECT_EQ(w.Depth, 1.0e25);  // the fields after the place are where they belong
     EXPECT_EQ(PlaceLinesOf(*mps), kPlaceLines);
 
-    ASSERT_EQ(mps->Save(dir.File("saved.mps")), 1);
+    ASSERT_TRUE(SaveNew(*mps, dir.File("saved.mps")));
     auto back = LoadAs<CMPSFile>(dir, ReadFile(dir.File("saved.mps")), "back");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Hex(back->WayPointList().At(0).body), Hex(body));
@@ -115,7 +116,7 @@ TEST(WayPointPlace, GdbOfEitherVersionReadsShowsAndWritesBackThePlace) {
 
         // Saving writes the version-109 form: a 109 chunk as it was read, a 108 one
         // with its texts in UTF-8.
-        ASSERT_EQ(gdb->Save(dir.File("saved.gdb")), 1);
+        ASSERT_TRUE(SaveNew(*gdb, dir.File("saved.gdb")));
         auto back = LoadAs<CGDBFile>(dir, ReadFile(dir.File("saved.gdb")), "back");
         ASSERT_NE(back, nullptr);
         const CGDBChunkWayPoint& again = back->WayPointList().At(0);
@@ -138,19 +139,19 @@ TEST(WayPointPlace, CarriedFromMpsToGdbAndBack) {
     auto mps = LoadAs<CMPSFile>(dir, MpsFile(MpsWayPointBody(PlacedMps())));
     ASSERT_NE(mps, nullptr);
     CGDBFile gdb;
-    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    ASSERT_EQ(ImportInto(gdb, *mps), 1);
     const CGDBChunkWayPoint& g = gdb.WayPointList().At(0);
     EXPECT_EQ(g.City, kCityUtf8);
     EXPECT_EQ(g.State, kStateUtf8);
     EXPECT_EQ(g.Facility, "FAC1");
     EXPECT_EQ(g.Icon, 107);
-    ASSERT_EQ(gdb.Save(dir.File("out.gdb")), 1);
+    ASSERT_TRUE(SaveNew(gdb, dir.File("out.gdb")));
 
     auto written = LoadAs<CGDBFile>(dir, ReadFile(dir.File("out.gdb")), "written");
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(PlaceLinesOf(*written), kPlaceLines);
     CMPSFile back;
-    ASSERT_EQ(back.ImportFrom(*written), 1);
+    ASSERT_EQ(ImportInto(back, *written), 1);
     const CMPSChunkWayPoint& m = back.WayPointList().At(0);
     EXPECT_EQ(m.City, Cp950(kCityUtf8));
     EXPECT_EQ(m.State, Cp950(kStateUtf8));
@@ -165,7 +166,7 @@ TEST(WayPointPlace, CarriedFromGdbOfEitherVersionToMps) {
         auto gdb = LoadAs<CGDBFile>(dir, GdbFile(version, GdbWayPointBody(version, PlacedGdb(version))));
         ASSERT_NE(gdb, nullptr);
         CMPSFile mps;
-        ASSERT_EQ(mps.ImportFrom(*gdb), 1);
+        ASSERT_EQ(ImportInto(mps, *gdb), 1);
         const CMPSChunkWayPoint& m = mps.WayPointList().At(0);
         EXPECT_EQ(m.City, Cp950(kCityUtf8));
         EXPECT_EQ(m.State, Cp950(kStateUtf8));
@@ -181,13 +182,13 @@ TEST(WayPointPlace, SymbolCodeKeepsItsUpperHalfBetweenMapSourceFormats) {
     ASSERT_NE(mps, nullptr);
     EXPECT_EQ(mps->WayPointList().At(0).IconHigh, 0x0001);
     CGDBFile gdb;
-    ASSERT_EQ(gdb.ImportFrom(*mps), 1);
+    ASSERT_EQ(ImportInto(gdb, *mps), 1);
     EXPECT_EQ(gdb.WayPointList().At(0).Icon, 107);
     EXPECT_EQ(gdb.WayPointList().At(0).IconHigh, 0x0001);
     // Back in MPS the whole code counts: one above 0xFFFF is no MPS symbol and becomes
     // the plain waypoint, as every code from 140 on does.
     CMPSFile back;
-    ASSERT_EQ(back.ImportFrom(gdb), 1);
+    ASSERT_EQ(ImportInto(back, gdb), 1);
     EXPECT_EQ(back.WayPointList().At(0).Icon, 18);
     EXPECT_EQ(back.WayPointList().At(0).IconHigh, 0);
 }
