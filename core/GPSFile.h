@@ -100,7 +100,7 @@ struct WriteOptions {
 // what it has. Failures are null objects or zero results; nothing throws.
 //
 // An object is either a registry prototype (used for Load, CreateNew, GetExtension,
-// GetDescription, CanImportFrom) or holds one file's contents. Formats meet only in
+// GetDescription) or holds one file's contents. Formats meet only in
 // the model of GPS data: a conversion reads the source into it (ToModel) and builds
 // the target from it (FromModel).
 class CGPSFile {

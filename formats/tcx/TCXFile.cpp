@@ -67,23 +67,6 @@ int32_t CTCXFile::GetWayPointCount() const {
     return ClampedCount(count);
 }
 
-int CTCXFile::GetWayPoints(GPSWayPointInfo* records) const {
-    if (!records) return 0;
-    size_t i = 0;
-    for (const tcx::TCXCourse& course : document.courses) {
-        for (const tcx::TCXCoursePoint& point : course.coursePoints) {
-            if (!point.HasPosition()) continue;
-            GPSWayPointInfo& record = records[i++];
-            CopyField(record.name, sizeof record.name, point.name, TextCodePage());
-            record.longitude = DegreesToUnits(point.longitude);
-            record.latitude = DegreesToUnits(point.latitude);
-            record.height = tcx::Has(point.altitude) ? point.altitude : static_cast<double>(kUnknownHeight);
-            CopyField(record.description, sizeof record.description, point.notes, TextCodePage());
-        }
-    }
-    return 1;
-}
-
 int32_t CTCXFile::GetTrackCount() const {
     uint64_t count = 0;
     for (const tcx::TCXActivity& activity : document.activities) count += PositionedCount(activity) > 0;
@@ -96,18 +79,6 @@ int32_t CTCXFile::GetTrackPointCount() const {
     for (const tcx::TCXActivity& activity : document.activities) total += PositionedCount(activity);
     for (const tcx::TCXCourse& course : document.courses) total += PositionedCount(course.tracks);
     return ClampedCount(total);
-}
-
-int CTCXFile::GetTracks(GPSTrackInfo* records) const {
-    if (!records) return 0;
-    // Named as the model names them.
-    gps::Data data = ToModel();
-    for (size_t i = 0; i < data.tracks.size(); ++i) {
-        CopyField(records[i].name, sizeof records[i].name, data.tracks[i].name, TextCodePage());
-        records[i].pointCount = ClampedCount(data.tracks[i].PointCount());
-        records[i].reserved = 0;
-    }
-    return 1;
 }
 
 bool CTCXFile::Serialize(ByteSink& out) const { return tcx::WriteDocument(document, out); }

@@ -399,12 +399,14 @@ TEST(GTMSummary, TracksFollowNewSegmentFlags) {
     struct Case {
         const char* name;
         Bytes file;
-        int32_t tracks;
-        std::vector<int32_t> pointCounts;
+        int32_t tracks;                   // as the summary counts them
+        std::vector<int32_t> pointCounts;  // of the model's tracks
     };
     const Case cases[] = {
         {"two_flagged_tracks", TrackFile({1, 0, 0, 1, 0}, {"a", "b"}), 2, {3, 2}},
-        {"first_point_without_flag", TrackFile({0, 0, 1, 0}, {"a"}), 1, {2}},
+        // The summary counts the flagged track; the model keeps the points before the
+        // first flag as a track of their own, so that none is lost.
+        {"first_point_without_flag", TrackFile({0, 0, 1, 0}, {"a"}), 1, {2, 2}},
         {"no_points", TrackFile({}, {"a"}), 0, {}},
         {"every_point_flagged", TrackFile({1, 1, 1}, {}), 3, {1, 1, 1}},
     };
