@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <QAction>
 #include <QActionGroup>
@@ -379,6 +380,22 @@ void CWayfoldDlg::BuildMenu() {
         const std::string name = page.name;
         connect(action, &QAction::triggered, this, [this, name] { ChooseCodePage(name); });
     }
+    // What a FIT output is: an activity of a recorded track, or a course to follow.
+    fitTypeMenu_ = systemMenu_->addMenu(QString());
+    auto* fitTypes = new QActionGroup(fitTypeMenu_);
+    const std::string fitType = settings_.ReadText(kSettingsSection, kKeyFitType, "");
+    fitAutomatic_ = fitTypeMenu_->addAction(QString());
+    fitActivity_ = fitTypeMenu_->addAction(QString());
+    fitCourse_ = fitTypeMenu_->addAction(QString());
+    for (auto [action, value] : {std::pair{fitAutomatic_, ""}, {fitActivity_, "activity"}, {fitCourse_, "course"}}) {
+        action->setCheckable(true);
+        action->setChecked(fitType == value);
+        fitTypes->addAction(action);
+        const std::string stored = value;
+        connect(action, &QAction::triggered, this,
+                [this, stored] { settings_.WriteText(kSettingsSection, kKeyFitType, stored); });
+    }
+    if (!fitActivity_->isChecked() && !fitCourse_->isChecked()) fitAutomatic_->setChecked(true);
     tileAction_ = systemMenu_->addAction(QString());
     connect(tileAction_, &QAction::triggered, this, &CWayfoldDlg::OnEditTileSource);
     systemMenu_->addSeparator();
@@ -405,6 +422,10 @@ void CWayfoldDlg::RetranslateMenu() {
             action->setText(CodePageText(*page));
         }
     }
+    fitTypeMenu_->setTitle(Tr("FIT 檔案類型(&F)"));
+    fitAutomatic_->setText(Tr("自動 (有時間的航跡: 活動, 其他: 路線)"));
+    fitActivity_->setText(Tr("活動 (紀錄的航跡, 分圈與總計)"));
+    fitCourse_->setText(Tr("路線 (供導航的路線)"));
     tileAction_->setText(Tr("地圖底圖(&M)..."));
     aboutAction_->setText(DialogText(kAboutMenuText));
     closeAction_->setText(DialogText(kCloseMenuText));
@@ -762,6 +783,9 @@ void CWayfoldDlg::OnBatchConvert() {
             request.newFolderName = newFolderName;
             request.language = LogLanguage(CurrentLanguage());
             request.transforms = transforms_;
+            request.writeOptions.fitKind = fitActivity_->isChecked() ? WriteOptions::FitKind::Activity
+                                           : fitCourse_->isChecked() ? WriteOptions::FitKind::Course
+                                                                     : WriteOptions::FitKind::Automatic;
             BatchConvert(*manager_, request, sink, settings_, this, &result);
         });
         bool ranToEnd = result.ranToEnd;

@@ -163,6 +163,10 @@ private:
     QAction* closeAction_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     QMenu* codePageMenu_ = nullptr;
+    QMenu* fitTypeMenu_ = nullptr;
+    QAction* fitAutomatic_ = nullptr;
+    QAction* fitActivity_ = nullptr;
+    QAction* fitCourse_ = nullptr;
     QLabel* codePageLabel_ = nullptr;
     QAction* tileAction_ = nullptr;
     QAction* languageAuto_ = nullptr;

@@ -73,6 +73,8 @@ inline constexpr char kKeyWindowGeometry[] = "WindowGeometry";
 inline constexpr char kKeyLanguage[] = "Language";
 // The code page of the 8-bit formats' texts, by its name (platform::CodePages()).
 inline constexpr char kKeyCodePage[] = "CodePage";
+// What a FIT output is: "activity", "course", or empty for the automatic choice.
+inline constexpr char kKeyFitType[] = "FitType";
 // The map's background: a tile address with {z}, {x} and {y}, empty for none, and the
 // text its owner asks to be shown with the tiles.
 inline constexpr char kKeyTileAddress[] = "TileAddress";

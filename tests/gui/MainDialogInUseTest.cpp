@@ -409,8 +409,8 @@ TEST_F(MainDialogInUseTest, TheToolsAreInTheContextMenuWithShortcuts) {
     for (QAction* action : dialog->SystemMenu()->actions()) {
         if (!action->isSeparator()) items << action->text() + " " + action->shortcut().toString();
     }
-    EXPECT_EQ(items, (QStringList{"研究... Ctrl+I", "蒐集... Ctrl+K", "語言(&L) ", "文字編碼(&E) ", "地圖底圖(&M)... ",
-                                  "關於 Wayfold(&A)... ", "結束(&X) Ctrl+Q"}));
+    EXPECT_EQ(items, (QStringList{"研究... Ctrl+I", "蒐集... Ctrl+K", "語言(&L) ", "文字編碼(&E) ", "FIT 檔案類型(&F) ",
+                                  "地圖底圖(&M)... ", "關於 Wayfold(&A)... ", "結束(&X) Ctrl+Q"}));
     // The 「選項」 button opens the same menu.
     EXPECT_EQ(Control<QPushButton>(kIdcOptions)->menu(), dialog->SystemMenu());
 

@@ -370,6 +370,22 @@ For conversions on the command line use wayfold-cli (see man wayfold-cli).
         <translation>&amp;Map background...</translation>
     </message>
     <message>
+        <source>FIT 檔案類型(&amp;F)</source>
+        <translation>&amp;FIT file type</translation>
+    </message>
+    <message>
+        <source>自動 (有時間的航跡: 活動, 其他: 路線)</source>
+        <translation>Automatic (a track with times: activity; anything else: course)</translation>
+    </message>
+    <message>
+        <source>活動 (紀錄的航跡, 分圈與總計)</source>
+        <translation>Activity (a recorded track, with laps and totals)</translation>
+    </message>
+    <message>
+        <source>路線 (供導航的路線)</source>
+        <translation>Course (to follow on the device)</translation>
+    </message>
+    <message>
         <source>未列出其他資料夾中的檔案 (只列出 %1 中的檔案):</source>
         <translation>Files of other folders were not listed (only those in %1 are):</translation>
     </message>
