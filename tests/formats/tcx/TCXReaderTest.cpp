@@ -106,7 +106,9 @@ TEST(TCXReader, AForerunnerPointArrivesWithEveryValue) {
     EXPECT_EQ(*first.HeartRate(), 62u);
     EXPECT_DOUBLE_EQ(*first.Distance(), 0.0);
 
-    const gps::TrackPoint& rowed = ParseTcx(Fixture("kinomap-virtualrow.tcx")).Model().tracks.at(0).segments.at(0).points.at(0);
+    // The model is kept while the point is looked at.
+    gps::Data rowing = ParseTcx(Fixture("kinomap-virtualrow.tcx")).Model();
+    const gps::TrackPoint& rowed = rowing.tracks.at(0).segments.at(0).points.at(0);
     EXPECT_DOUBLE_EQ(*rowed.Cadence(), 9);
     EXPECT_DOUBLE_EQ(*rowed.Speed(), 0.1f);
     EXPECT_EQ(*rowed.Power(), 0u);
